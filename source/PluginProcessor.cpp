@@ -1,0 +1,109 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+KestrelProcessor::KestrelProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      tree (*this, nullptr, "Kestrel", layout())
+{
+    for (size_t i = 0; i < params::kIds.size(); ++i)
+        rawValues[i] = tree.getRawParameterValue (params::kIds[i]);
+    bypassParam = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter ("bypass"));
+
+    // Everything that snapshots cover: the ranged, automatable parameters except the bypass.
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ranged->isAutomatable() && ranged != bypassParam)
+                soundParams.add (ranged);
+
+    addListener (this);
+}
+
+KestrelProcessor::~KestrelProcessor()
+{
+    removeListener (this);
+    later.cancelPendingUpdate();
+}
+
+const juce::String KestrelProcessor::getName() const { return "Tarn 480"; }
+
+void KestrelProcessor::prepareToPlay (double sampleRate, int)
+{
+    numIns = getTotalNumInputChannels() < 2 ? 1 : 2;
+    numOuts = getTotalNumOutputChannels() < 2 ? 1 : 2;
+    hostRate = sampleRate;
+
+    dryLength = static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
+    dryL.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
+    dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
+    dryPos = 0;
+
+    if (getLatencySamples() != dryLength)
+        setLatencySamples (dryLength);
+}
+
+void KestrelProcessor::releaseResources() {}
+
+void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    run (buffer, bypassParam == nullptr || bypassParam->getValue() < 0.5f);
+}
+
+void KestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    run (buffer, false);
+}
+
+void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool)
+{
+    if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
+        return;
+    resetPending.exchange (false, std::memory_order_acq_rel);
+}
+
+double KestrelProcessor::getTailLengthSeconds() const { return 40.0; }
+bool KestrelProcessor::acceptsMidi() const { return false; }
+bool KestrelProcessor::producesMidi() const { return false; }
+
+void KestrelProcessor::reset()
+{
+    resetPending.store (true, std::memory_order_release);
+}
+
+juce::AudioProcessorParameter* KestrelProcessor::getBypassParameter() const { return bypassParam; }
+
+juce::AudioProcessorEditor* KestrelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool KestrelProcessor::hasEditor() const { return true; }
+int KestrelProcessor::getNumPrograms() { return 1; }
+int KestrelProcessor::getCurrentProgram() { return 0; }
+void KestrelProcessor::setCurrentProgram (int) {}
+const juce::String KestrelProcessor::getProgramName (int) { return {}; }
+void KestrelProcessor::changeProgramName (int, const juce::String&) {}
+
+void KestrelProcessor::getStateInformation (juce::MemoryBlock&) {}
+void KestrelProcessor::setStateInformation (const void*, int) {}
+
+bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return (in == mono && out == mono) || (in == mono && out == stereo) || (in == stereo && out == stereo);
+}
+
+void KestrelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
+void KestrelProcessor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) {}
+void KestrelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
+void KestrelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KestrelProcessor();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// The plug-in: parameters, host calls, and everything that renders sound.
+class KestrelProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorListener
+{
+public:
+    // Runs a callback on the message thread after the current event (an undo mark after a gesture).
+    struct Later : juce::AsyncUpdater
+    {
+        std::function<void()> callback;
+        void handleAsyncUpdate() override
+        {
+            if (callback)
+                callback();
+        }
+    };
+
+    KestrelProcessor();
+    ~KestrelProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    juce::AudioProcessorValueTreeState tree;
+
+    // Meter values: written by the audio thread, read (and cleared) by the editor.
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<int> clipCount { 0 };
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    // Renders one host block; the only audio-thread entry.
+    void run (juce::AudioBuffer<float>& buffer, bool on);
+
+    std::array<std::atomic<float>*, params::kCount> rawValues {};
+    juce::AudioParameterBool* bypassParam = nullptr;
+
+    double hostRate = 48000.0;
+    int numIns = 0;
+    int numOuts = 0;
+
+    std::vector<float> dryL, dryR;
+    int dryPos = 0;
+    int dryLength = 0;
+
+    std::atomic<bool> resetPending { false };
+
+    juce::Array<juce::RangedAudioParameter*> soundParams;
+    Later later;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelProcessor)
+};

@@ -1,0 +1,179 @@
+// Loads the built VST3 and LV2 bundles through the framework's plug-in hosting, as a DAW does, and
+// checks what a host sees: identity, parameters, bypass, layouts, tail and audio.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace
+{
+constexpr int kParameterCount = 35;
+
+struct ExpectedParameter
+{
+    const char* name;
+    const char* defaultText;
+};
+
+// Host index order, with the text each shows at its default.
+const ExpectedParameter kExpected[kParameterCount] = {
+    { "Program", "Reverb" }, { "Decay", "2.8 s" }, { "Low decay", "x 1.0" }, { "High decay", "x 0.50" },
+    { "Predelay", "40 ms" }, { "Delay left", "0 ms" }, { "Delay right", "0 ms" }, { "Phase", "0.0 ms" },
+    { "Chorus", "I" }, { "Echo", "0 ms" }, { "Outputs", "Front" }, { "Mix", "13 %" }, { "Wet only", "Off" },
+    { "Noise", "Off" }, { "Bypass", "Off" }, { "Duck", "0 %" }, { "Low cut", "Off" }, { "High cut", "Off" },
+    { "Pre+ time", "0.0 ms" }, { "Pre+ sync", "Off" }, { "Pre+ note", "1/16" }, { "Width", "100 %" },
+    { "Dual", "Off" }, { "Dual routing", "Parallel" }, { "Dual balance", "50 : 50" },
+    { "Program 2", "Chorus" }, { "Decay 2", "2.8 s" }, { "Low decay 2", "x 1.0" }, { "High decay 2", "x 0.50" },
+    { "Predelay 2", "40 ms" }, { "Delay left 2", "0 ms" }, { "Delay right 2", "0 ms" }, { "Phase 2", "0.0 ms" },
+    { "Chorus 2", "I" }, { "Echo 2", "0 ms" },
+};
+
+enum class Format { vst3, lv2 };
+
+const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    std::unique_ptr<juce::AudioPluginFormat> host;
+
+    if (format == Format::vst3)
+    {
+        host = std::make_unique<juce::VST3PluginFormat>();
+        host->findAllTypesForFile (found, TARN_VST3_BUNDLE);
+    }
+    else
+    {
+        // LV2 plug-ins are found by URI once their folder is on the search path.
+        host = std::make_unique<juce::LV2PluginFormat>();
+        const juce::File bundle (TARN_LV2_BUNDLE);
+        host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+        host->findAllTypesForFile (found, TARN_LV2_URI);
+    }
+
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = host->createInstanceFromDescription (*found[0], rate, block, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load (GetParam(), 48000.0, 512);
+        ASSERT_NE (plugin, nullptr) << "could not load the " << formatName (GetParam()) << " bundle";
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P (HostedPlugin, IdentityAndQueries)
+{
+    EXPECT_EQ (plugin->getName(), "Tarn 480");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+
+    juce::PluginDescription d;
+    plugin->fillInPluginDescription (d);
+    EXPECT_EQ (d.manufacturerName, "ORBIS AUDIO");
+    EXPECT_FALSE (d.isInstrument);
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_TRUE (d.category.contains ("Reverb")) << d.category;
+        EXPECT_EQ (d.version, "0.1.0");
+        // The framework's LV2 host always reports no tail; the VST3 one passes ours through.
+        EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 40.0);
+    }
+}
+
+TEST_P (HostedPlugin, ParametersInOrderWithDefaultTexts)
+{
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), kParameterCount);
+    for (int i = 0; i < kParameterCount; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (parameters[i]->getName (64), kExpected[i].name);
+        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), kExpected[i].defaultText);
+    }
+}
+
+TEST_P (HostedPlugin, BypassParameterIsTheBypassSwitch)
+{
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "the framework's LV2 host does not map a bypass parameter";
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (64), "Bypass");
+}
+
+TEST_P (HostedPlugin, AcceptsMonoAndStereoLayoutsOnly)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool supported; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_P (HostedPlugin, RendersBlocksOfFiniteAudio)
+{
+    constexpr int block = 512;
+    plugin->setPlayConfigDetails (2, 2, 48000.0, block);
+    plugin->prepareToPlay (48000.0, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    double energyIn = 0.0, energyOut = 0.0;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * static_cast<float> (b * block + i)));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                energyIn += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+
+        plugin->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                const float s = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (s));
+                energyOut += s * s;
+            }
+    }
+    plugin->releaseResources();
+    // Something comes out, of the order of what went in.
+    EXPECT_GT (energyOut, 0.01 * energyIn);
+    EXPECT_LT (energyOut, 100.0 * energyIn);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
