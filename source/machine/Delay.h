@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vr
+{
+// A delay line of floats with a power-of-two length, indexed with a mask.
+//
+// Delays count samples back from the sample written in the current step: a delay of d is the sample
+// written d steps before this one, whether it is read before this step's write (read) or after it
+// (readAfter). The fractional read interpolates linearly and is meant to be used before the write.
+struct Delay
+{
+    std::vector<float> buf;
+    int32_t pos = 0;
+    int32_t mask = 0;
+
+    // Allocates `length` zeros (a power of two) and starts writing at index 0.
+    void prepare (int32_t length);
+
+    // Zeroes the contents; `full` also moves the write position back to 0.
+    void clear (bool full);
+
+    void write (float x) noexcept
+    {
+        buf[static_cast<size_t> (pos)] = x;
+        pos = (pos + 1) & mask;
+    }
+
+    float read (int32_t d) const noexcept { return buf[static_cast<size_t> ((pos - d) & mask)]; }
+
+    float readAfter (int32_t d) const noexcept { return buf[static_cast<size_t> ((pos - 1 - d) & mask)]; }
+
+    float lin (double d) const noexcept
+    {
+        const double u = static_cast<double> (pos) - d + static_cast<double> (mask + 1);
+        const auto i = static_cast<int32_t> (u);
+        const auto f = static_cast<float> (u - static_cast<double> (i));
+        return buf[static_cast<size_t> (i & mask)] * (1.0f - f) + buf[static_cast<size_t> ((i + 1) & mask)] * f;
+    }
+};
+} // namespace vr
