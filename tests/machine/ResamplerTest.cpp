@@ -1,0 +1,168 @@
+#include "machine/Resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// Pushes the whole signal and returns every output, with the number of outputs after each push.
+struct Run
+{
+    std::vector<float> out;
+    std::vector<int> perPush;
+};
+
+Run pushAll (vr::Resampler& rs, const std::vector<float>& in)
+{
+    Run run;
+    for (float x : in)
+    {
+        int produced = 0;
+        rs.push (x, [&] (float y) { run.out.push_back (y); ++produced; });
+        run.perPush.push_back (produced);
+    }
+    return run;
+}
+
+std::vector<float> sine (double freq, double rate, int n)
+{
+    std::vector<float> s (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        s[static_cast<size_t> (i)] = static_cast<float> (std::sin (2.0 * kPi * freq * i / rate));
+    return s;
+}
+
+double rmsOfTail (const std::vector<float>& x, size_t skip)
+{
+    double sum = 0.0;
+    for (size_t i = skip; i < x.size(); ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return std::sqrt (sum / static_cast<double> (x.size() - skip));
+}
+} // namespace
+
+// A constant stays exactly constant at every ratio the machine meets, once the ring has filled; the
+// geometry of the converter (step, stretch, half length, ring size) follows the rates.
+TEST (Resampler, ConstantPassesWithUnityGainAtEveryRatio)
+{
+    struct Case { double from, to, step, scale; int half, ring; };
+    const Case cases[] = {
+        { 44100, 48000, 0.91875, 1.0, 12, 32 },   { 48000, 44100, 48000.0 / 44100, 0.91875, 14, 32 },
+        { 88200, 48000, 1.8375, 48000.0 / 88200, 23, 64 }, { 48000, 88200, 48000.0 / 88200, 1.0, 12, 32 },
+        { 96000, 48000, 2.0, 0.5, 24, 64 },       { 48000, 96000, 0.5, 1.0, 12, 32 },
+        { 192000, 48000, 4.0, 0.25, 48, 128 },    { 48000, 192000, 0.25, 1.0, 12, 32 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.from << " to " << c.to);
+        vr::Resampler rs;
+        rs.init (c.from, c.to);
+        EXPECT_DOUBLE_EQ (rs.step, c.step);
+        EXPECT_DOUBLE_EQ (rs.scale, c.scale);
+        EXPECT_EQ (rs.half, c.half);
+        EXPECT_EQ (static_cast<int> (rs.ring.size()), c.ring);
+
+        const auto run = pushAll (rs, std::vector<float> (4000, 1.0f));
+        // Outputs whose taps still reach before the first push see zeros; skip them.
+        const auto settled = static_cast<size_t> (std::ceil (2.0 * c.half / c.step)) + 2;
+        ASSERT_GT (run.out.size(), settled + 100);
+        for (size_t i = settled; i < run.out.size(); ++i)
+            ASSERT_NEAR (run.out[i], 1.0f, 1e-6f) << "output " << i;
+        EXPECT_NEAR (static_cast<double> (run.out.size()), 4000.0 / c.step, 2.0 * c.half / c.step + 2);
+    }
+}
+
+// With equal rates every tap but the centre falls on a zero crossing: the output is the input twelve
+// pushes late, one output per push from the 13th push on.
+TEST (Resampler, EqualRatesDelayByTwelvePushes)
+{
+    vr::Resampler rs;
+    rs.init (48000, 48000);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> in (500);
+    for (auto& x : in)
+        x = dist (rng);
+
+    const auto run = pushAll (rs, in);
+    for (size_t p = 0; p < in.size(); ++p)
+        ASSERT_EQ (run.perPush[p], p < 12 ? 0 : 1) << "push " << p + 1;
+    for (size_t n = 0; n < run.out.size(); ++n)
+        ASSERT_NEAR (run.out[n], in[n], 1e-6f) << "output " << n;
+}
+
+// The first output comes after half + 1 pushes; then 96 to 48 kHz yields on every second push and
+// 48 to 96 kHz twice per push.
+TEST (Resampler, OutputCountsPerPush)
+{
+    struct Case { double from, to; int firstPush; int first; int steady[4]; };
+    const Case cases[] = {
+        { 96000, 48000, 25, 1, { 0, 1, 0, 1 } },
+        { 48000, 96000, 13, 1, { 2, 2, 2, 2 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.from << " to " << c.to);
+        vr::Resampler rs;
+        rs.init (c.from, c.to);
+        const auto run = pushAll (rs, std::vector<float> (200, 0.5f));
+        for (int p = 1; p < c.firstPush; ++p)
+            ASSERT_EQ (run.perPush[static_cast<size_t> (p - 1)], 0) << "push " << p;
+        EXPECT_EQ (run.perPush[static_cast<size_t> (c.firstPush - 1)], c.first);
+        for (int p = c.firstPush + 1; p <= 200; ++p)
+            ASSERT_EQ (run.perPush[static_cast<size_t> (p - 1)], c.steady[(p - c.firstPush - 1) % 4]) << "push " << p;
+    }
+}
+
+// Converting down, the kernel is stretched so that its cut-off sits at the lower rate's Nyquist
+// frequency: tones below it pass at full level, tones above it (which would alias) are removed.
+TEST (Resampler, DownsamplingRemovesWhatWouldAlias)
+{
+    struct Case { double from, freq; double minRms, maxRms; };
+    const double full = std::sqrt (0.5);
+    const Case cases[] = {
+        { 96000, 10000, full * 0.99, full * 1.01 },
+        { 96000, 30000, 0.0, full * 1e-3 },
+        { 44100 * 2.0, 34000, 0.0, full * 1e-3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.freq << " Hz from " << c.from);
+        vr::Resampler rs;
+        rs.init (c.from, 48000);
+        const auto run = pushAll (rs, sine (c.freq, c.from, 20000));
+        const double rms = rmsOfTail (run.out, 200);
+        EXPECT_GE (rms, c.minRms);
+        EXPECT_LE (rms, c.maxRms);
+    }
+}
+
+TEST (Resampler, KernelIsOneAtTheCentreAndZeroAtTheCrossingsAndBeyond)
+{
+    const float* k = vr::Resampler::kernel();
+    EXPECT_EQ (k, vr::Resampler::kernel());
+    EXPECT_FLOAT_EQ (k[0], 1.0f);
+    for (int crossing = 1; crossing < 12; ++crossing)
+        EXPECT_NEAR (k[crossing * 256], 0.0f, 1e-7f) << "crossing " << crossing;
+    EXPECT_EQ (k[3072], 0.0f);
+    EXPECT_EQ (k[3073], 0.0f);
+    EXPECT_GT (k[128], 0.5f); // half way to the first crossing the windowed sinc is still large
+}
+
+// After a reset the converter behaves exactly as when new.
+TEST (Resampler, ResetRestartsTheStream)
+{
+    vr::Resampler rs;
+    rs.init (44100, 48000);
+    const auto in = sine (1000, 44100, 300);
+    const auto first = pushAll (rs, in);
+    rs.reset();
+    const auto second = pushAll (rs, in);
+    EXPECT_EQ (first.out, second.out);
+    EXPECT_EQ (first.perPush, second.perPush);
+}
