@@ -1,0 +1,313 @@
+#include "Reverb.h"
+
+#include "LeverTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vr
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCoreRate = 24000.0;
+
+// DC blocker of the input stage: a one-pole low-pass at 20 Hz, subtracted from the input.
+constexpr double kDcCoef = 0.9947776961345957;
+
+// Input tone filter: y = c0 h1 + c1 h + c2 h2 + c3 h3 - c4 y1 (gain 1 at DC, -4.8 dB at Nyquist).
+constexpr float kTone[5] { 0.91678f, 0.6364f, 0.16307f, 0.02875f, 0.745f };
+
+// Early taps behind the predelay: t0..t2 feed the right side, t3..t5 the left; t0 also feeds the loops.
+constexpr int32_t kEarlyTaps[6] { 1, 390, 654, 286, 675, 939 };
+// Weights of the early taps: the left side mirrors the right one with opposite signs.
+constexpr float kEarlyA = 0.36f, kEarlyB = 0.255f, kEarlyC = 0.225f;
+
+constexpr float kAllpassCoef = 0.70711f;
+
+// Base delays of the swept output taps. Each is moved by one of the three sweeps:
+// comb1 by m1, m2, m3; comb2 (b1, b2, b3) by m2, m3, m1; comb3 (c1, c2, c3) by m1, m2, m3.
+constexpr double kComb1Taps[3] { 550, 1298, 1678 };
+constexpr double kComb2Taps[3] { 2281, 1254, 1860 };
+constexpr double kComb3Taps[3] { 2522, 1061, 2144 };
+constexpr float kFixedTapGain[3] { 0.8325f, 0.75f, 0.75f };
+
+// Signs of a1 a2 a3 b1 b2 b3 c1 c2 c3 f1 f2 f3 in the four output sums.
+constexpr float kOutputSigns[4][12] {
+    { +1, -1, -1, -1, +1, -1, +1, +1, -1, -1, -1, +1 },
+    { -1, +1, -1, +1, +1, +1, -1, -1, -1, -1, -1, +1 },
+    { -1, -1, -1, -1, +1, +1, -1, +1, -1, +1, +1, -1 },
+    { +1, +1, -1, +1, +1, -1, +1, -1, -1, +1, +1, -1 },
+};
+constexpr float kOutputScale = 0.6247f;
+
+// The FRONT left line is read this much further back than the right one.
+constexpr int32_t kFrontLeftExtra = 285;
+// The REAR right taps lie this much further back than the left ones.
+constexpr int32_t kRearRightExtra = 47;
+
+// The level follows its target with a one-pole glide of 1/600 per core sample.
+constexpr float kLevelGlide = 0.0016666667f;
+
+constexpr uint32_t kSweepSeed = 250;
+// Mean slope and spread of each sweep, in hundredths of a core sample per core sample.
+constexpr double kSweepMean[3] { 0.392, 0.284, 0.283 };
+constexpr double kSweepSpread[3] { 0.25, 0.21, 0.13 };
+
+FirstOrder lowShelf (double u, double r)
+{
+    const double d = u / r + 1.0;
+    FirstOrder s;
+    s.b0 = static_cast<float> ((r * u + 1.0) / d);
+    s.b1 = static_cast<float> ((r * u - 1.0) / d);
+    s.a1 = static_cast<float> ((u / r - 1.0) / d);
+    return s;
+}
+
+FirstOrder highShelf (double w, double s)
+{
+    const double d = 1.0 / s + w;
+    FirstOrder f;
+    f.b0 = static_cast<float> ((s + w) / d);
+    f.b1 = static_cast<float> ((w - s) / d);
+    f.a1 = static_cast<float> ((w - 1.0 / s) / d);
+    return f;
+}
+
+// Keeps the section's state, replaces its coefficients.
+void setCoefficients (FirstOrder& target, const FirstOrder& from)
+{
+    target.b0 = from.b0;
+    target.b1 = from.b1;
+    target.a1 = from.a1;
+}
+} // namespace
+
+void Reverb::prepare()
+{
+    input.prepare (4096);
+    ap1.prepare (64);
+    ap2.prepare (256);
+    ap3.prepare (512);
+    diffused.prepare (512);
+    comb1.prepare (4096);
+    comb2.prepare (4096);
+    comb3.prepare (4096);
+    for (auto* line : { &out1, &out2, &out3, &out4 })
+        line->prepare (2048);
+
+    apLen = { 41, 132, 356 };
+    combLen = { 2009, 2280, 2523 };
+    fixedTap = { 2008, 724, 1631 };
+    frontOffset = 1;
+    rearOffset = 195;
+    startSweeps();
+    dcCoef = kDcCoef;
+    snapLevel = true;
+    setParams (params);
+}
+
+void Reverb::setParams (const Params& p)
+{
+    // Nominal decay (s) of each DECAY position, as the level normalisation knows it.
+    static constexpr double T[16] { 0.43, 0.6, 0.81, 0.99, 1.25, 1.51, 1.79, 2.01,
+                                    2.27, 2.49, 2.78, 3.01, 3.27, 3.61, 3.97, 4.43 };
+
+    params = p;
+    const auto d = static_cast<size_t> (std::clamp (p.time, 0, 15));
+    const auto lo = static_cast<size_t> (std::clamp (p.lf, 0, 3));
+    const auto hi = static_cast<size_t> (std::clamp (p.hf, 0, 3));
+
+    const double rtm = tab::RTM[d];
+    const double rtl = tab::RTL[d][lo];
+    const double rth = tab::RTH[d][hi];
+    const double u = std::tan (kPi * tab::FL[d][lo] / kCoreRate);
+    const double w = std::tan (kPi * tab::FH[d][hi] / kCoreRate);
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        // Gains per pass that give a 60 dB decay in rtm, rtl and rth seconds.
+        const double e = -3.0 * combLen[k] / kCoreRate;
+        const double gm = std::pow (10.0, e / rtm);
+        const double gl = std::pow (10.0, e / rtl);
+        const double gh = std::pow (10.0, e / rth);
+        loopGain[k] = static_cast<float> (gm);
+
+        // Shelves that bend the mid gain to gl at DC and to gh at Nyquist.
+        const auto low = lowShelf (u, std::sqrt (gl / gm));
+        const auto high = highShelf (w, std::sqrt (gh / gm));
+        setCoefficients (loopLow[k], low);
+        setCoefficients (loopHigh[k], high);
+        if (k > 0)
+        {
+            setCoefficients (tapLow[k - 1], low);
+            setCoefficients (tapHigh[k - 1], high);
+        }
+    }
+
+    levelTarget = static_cast<float> (levelScale * std::sqrt ((T[d] * 0.0575 + 0.0453) / tab::EN[d]));
+    if (snapLevel)
+        level = levelTarget;
+}
+
+void Reverb::clear (bool full)
+{
+    for (auto* line : { &input, &ap1, &ap2, &ap3, &diffused, &comb1, &comb2, &comb3, &out1, &out2, &out3, &out4 })
+        line->clear (full);
+    for (auto* s : { &tapLow[0], &tapLow[1], &tapHigh[0], &tapHigh[1], &loopLow[0], &loopLow[1], &loopLow[2],
+                     &loopHigh[0], &loopHigh[1], &loopHigh[2] })
+        s->reset();
+    dcState = h1 = h2 = h3 = y1 = 0.0f;
+}
+
+void Reverb::reset()
+{
+    clear (true);
+    startSweeps();
+    snapLevel = true;
+    setParams (params);
+}
+
+void Reverb::startSweeps() noexcept
+{
+    sweepCount = 0;
+    sweepRng = kSweepSeed;
+    sweepPos = {};
+    sweepSlope = {};
+    sweepUp = { true, true, true };
+}
+
+void Reverb::drawSlopes() noexcept
+{
+    // Each slope is its mean plus a near-normal deviation: four uniforms less 2, scaled by sqrt(3) to
+    // unit variance.
+    const double q = std::sqrt (50.0 / sweepPeriodMs) * std::sqrt (3.0);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < 4; ++j)
+        {
+            uint32_t x = sweepRng;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            sweepRng = x;
+            sum += static_cast<double> (x >> 8) * 0x1p-24;
+        }
+        sweepSlope[k] = 0.01 * (kSweepMean[k] + kSweepSpread[k] * q * (sum - 2.0));
+    }
+    sweepCount = std::max (static_cast<int32_t> (std::lround (sweepPeriodMs * 24.0)), 1) - 1;
+}
+
+void Reverb::advanceSweeps() noexcept
+{
+    const double e = sweepMs * 0.001 * kCoreRate;
+    if (--sweepCount < 0)
+        drawSlopes();
+    for (size_t k = 0; k < 3; ++k)
+    {
+        double p = sweepUp[k] ? sweepPos[k] + sweepSlope[k] : sweepPos[k] - sweepSlope[k];
+        // Reflect at both ends, so a swept tap never leaves its 60-sample range.
+        if (p >= e)
+        {
+            p = 2.0 * e - p;
+            sweepUp[k] = ! sweepUp[k];
+        }
+        else if (p <= 0.0)
+        {
+            p = -p;
+            sweepUp[k] = ! sweepUp[k];
+        }
+        sweepPos[k] = p;
+    }
+}
+
+void Reverb::tick (float x, float& left, float& right) noexcept
+{
+    snapLevel = false;
+    level = level + (levelTarget - level) * kLevelGlide;
+
+    dcState = static_cast<float> ((1.0 - dcCoef) * x + dcCoef * dcState);
+    const float h = x - dcState;
+    const float y = kTone[0] * h1 + kTone[1] * h + kTone[2] * h2 + kTone[3] * h3 - kTone[4] * y1;
+    h3 = h2;
+    h2 = h1;
+    h1 = h;
+    y1 = y;
+
+    input.write (y);
+    float t[6];
+    for (int i = 0; i < 6; ++i)
+        t[i] = input.readAfter (pre + kEarlyTaps[i]);
+    if (preFrac > 0.0f)
+        for (int i = 0; i < 6; ++i)
+            t[i] = t[i] + (input.readAfter (preNext + kEarlyTaps[i]) - t[i]) * preFrac;
+
+    const float eR = kEarlyB * t[1] - kEarlyA * t[0] - kEarlyC * t[2];
+    const float eL = kEarlyA * t[3] - kEarlyB * t[4] + kEarlyC * t[5];
+
+    float a = t[0];
+    for (auto [line, len] : { std::pair { &ap1, apLen[0] }, std::pair { &ap2, apLen[1] }, std::pair { &ap3, apLen[2] } })
+    {
+        const float v = line->read (len);
+        const float w = a + kAllpassCoef * v;
+        line->write (w);
+        a = v - kAllpassCoef * w;
+    }
+    diffused.write (a);
+
+    const float r1 = comb1.read (combLen[0]);
+    const float r2 = comb2.read (combLen[1]);
+    const float r3 = comb3.read (combLen[2]);
+
+    advanceSweeps();
+    const double m1 = sweepPos[0], m2 = sweepPos[1], m3 = sweepPos[2];
+
+    const auto g = static_cast<float> (tapGain);
+    const float taps[12] {
+        g * comb1.lin (kComb1Taps[0] + m1),
+        g * comb1.lin (kComb1Taps[1] + m2),
+        g * comb1.lin (kComb1Taps[2] + m3),
+        g * loopGain[1] * tapHigh[0].tick (tapLow[0].tick (comb2.lin (kComb2Taps[0] + m2))),
+        g * comb2.lin (kComb2Taps[1] + m3),
+        g * comb2.lin (kComb2Taps[2] + m1),
+        g * loopGain[2] * tapHigh[1].tick (tapLow[1].tick (comb3.lin (kComb3Taps[0] + m1))),
+        g * comb3.lin (kComb3Taps[1] + m2),
+        g * comb3.lin (kComb3Taps[2] + m3),
+        kFixedTapGain[0] * comb1.read (fixedTap[0]),
+        kFixedTapGain[1] * comb2.read (fixedTap[1]),
+        kFixedTapGain[2] * comb3.read (fixedTap[2]),
+    };
+    float s[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        float sum = kOutputSigns[k][0] * taps[0];
+        for (int j = 1; j < 12; ++j)
+            sum = sum + kOutputSigns[k][j] * taps[j];
+        s[k] = sum;
+    }
+
+    const auto in = static_cast<float> (loopInput) * a;
+    comb1.write (in - loopGain[0] * loopHigh[0].tick (loopLow[0].tick (r1)));
+    comb2.write (in - loopGain[1] * loopHigh[1].tick (loopLow[1].tick (r2)));
+    comb3.write (in - loopGain[2] * loopHigh[2].tick (loopLow[2].tick (r3)));
+
+    out1.write (kOutputScale * s[0]);
+    out2.write (kOutputScale * s[1]);
+    out3.write (kOutputScale * s[2]);
+    out4.write (kOutputScale * s[3]);
+
+    const auto early = static_cast<float> (earlyGain);
+    left = early * eL + level * out1.read (frontOffset + kFrontLeftExtra);
+    right = early * eR + level * out2.read (frontOffset);
+
+    if (rearAmt > 0.0f)
+    {
+        const auto gr = static_cast<float> (rearGain * earlyGain);
+        const float rl = -gr * diffused.read (rearTap) + level * out3.read (rearOffset);
+        const float rr = gr * diffused.read (rearTap + kRearRightExtra) + level * out4.read (rearOffset + kRearRightExtra);
+        left = left + (rl - left) * rearAmt;
+        right = right + (rr - right) * rearAmt;
+    }
+}
+} // namespace vr
