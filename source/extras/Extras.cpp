@@ -1,0 +1,198 @@
+#include "Extras.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace vx
+{
+namespace
+{
+constexpr double kPreMaxSeconds = 2.0;
+constexpr double kPreFadeSeconds = 0.03;
+// Room past the longest delay so the write never lands on a tap in use.
+constexpr int kPreHeadroom = 4;
+
+constexpr double kEnvReleaseSeconds = 0.06;
+constexpr double kReductionAttackSeconds = 0.015;
+constexpr double kReductionReleaseDbPerSecond = 50.0;
+// The ducker starts at -50 dBFS and reaches its full depth 30 dB higher, at -20 dBFS.
+constexpr double kDuckFloorDb = 50.0;
+constexpr double kDuckSpanDb = 30.0;
+constexpr double kDuckDepthDb = 24.0;
+// Keeps the logarithm finite for a silent detector.
+constexpr double kDetectorFloor = 1e-12;
+
+constexpr double kWidthRampSeconds = 0.02;
+
+// Ties away from zero, at least one sample.
+int rampSamples (double seconds, double rate)
+{
+    return std::max (1, static_cast<int> (std::lround (seconds * rate)));
+}
+
+// Like std::clamp, but a NaN gives lo instead of passing through.
+double clampOrLow (double v, double lo, double hi)
+{
+    return v > lo ? std::min (v, hi) : lo;
+}
+} // namespace
+
+void Extras::prepare (double rate)
+{
+    sampleRate = rate;
+
+    preMax = static_cast<int> (std::ceil (kPreMaxSeconds * rate));
+    std::size_t length = 1;
+    while (length < static_cast<std::size_t> (preMax + kPreHeadroom))
+        length <<= 1;
+    preBuffer.assign (length, 0.0f);
+    preMask = static_cast<int> (length) - 1;
+    fadeLength = rampSamples (kPreFadeSeconds, rate);
+    // A target asked for at a higher rate may lie beyond this rate's 2 s.
+    preTarget = std::min (preTarget, preMax);
+    preWrite = 0;
+    preCurrent = preNext = preTarget;
+    fadePos = 0;
+
+    envRelease = 1.0 - std::exp (-1.0 / (kEnvReleaseSeconds * rate));
+    reductionAttack = 1.0 - std::exp (-1.0 / (kReductionAttackSeconds * rate));
+    reductionRelease = kReductionReleaseDbPerSecond / rate;
+    envelope = reduction = 0.0;
+
+    lowCut.prepare (rate);
+    highCut.prepare (rate);
+
+    widthLength = rampSamples (kWidthRampSeconds, rate);
+    width = widthTarget;
+    widthCount = 0;
+}
+
+void Extras::set (const Settings& settings)
+{
+    const double seconds = settings.preSeconds > 0.0 ? settings.preSeconds : 0.0;
+    preTarget = static_cast<int> (std::lround (std::min (sampleRate * seconds, static_cast<double> (preMax))));
+
+    duck = static_cast<float> (clampOrLow (settings.duck, 0.0, 1.0));
+
+    lowCut.set (settings.lowCut > kLowCutOffHz, settings.lowCut);
+    highCut.set (settings.highCut < kHighCutOffHz, settings.highCut);
+
+    const double w = clampOrLow (settings.width, 0.0, 2.0);
+    if (w != widthTarget)
+    {
+        widthTarget = w;
+        widthStep = (w - width) / widthLength;
+        widthCount = widthLength;
+    }
+}
+
+void Extras::reset()
+{
+    std::fill (preBuffer.begin(), preBuffer.end(), 0.0f);
+    preWrite = 0;
+    preCurrent = preNext = preTarget;
+    fadePos = 0;
+
+    envelope = reduction = 0.0;
+
+    lowCut.reset();
+    highCut.reset();
+
+    width = widthTarget;
+    widthCount = 0;
+}
+
+float Extras::preTap (int delay, float x) const
+{
+    return delay == 0 ? x : preBuffer[static_cast<std::size_t> ((preWrite - delay) & preMask)];
+}
+
+float Extras::preDelay (float x)
+{
+    preBuffer[static_cast<std::size_t> (preWrite)] = x;
+
+    float out;
+    if (fadePos == 0 && preTarget == preCurrent)
+    {
+        out = preTap (preCurrent, x);
+    }
+    else
+    {
+        // Two taps crossfaded, never a moving read: a delay change must not bend the pitch. A new
+        // target during the fade waits for it to end.
+        int p = fadePos;
+        if (p == 0)
+        {
+            preNext = preTarget;
+            p = 1;
+        }
+        const float a = preTap (preCurrent, x);
+        const float b = preTap (preNext, x);
+        out = a + (static_cast<float> (p) / static_cast<float> (fadeLength)) * (b - a);
+        fadePos = p + 1;
+        if (p >= fadeLength)
+        {
+            preCurrent = preNext;
+            fadePos = 0;
+        }
+    }
+
+    preWrite = (preWrite + 1) & preMask;
+    return out;
+}
+
+double Extras::duckGain (float level)
+{
+    const double in = level;
+    if (envelope < in)
+        envelope = in;
+    else
+        envelope += envRelease * (in - envelope);
+
+    double target = 0.0;
+    if (duck > 0.0f)
+    {
+        const double db = 20.0 * std::log10 (envelope + kDetectorFloor);
+        const double t = std::clamp ((db + kDuckFloorDb) / kDuckSpanDb, 0.0, 1.0);
+        target = duck * kDuckDepthDb * t * t * (3.0 - 2.0 * t);
+    }
+
+    // Quick to dip, slow and linear in dB to come back, so the tail returns between phrases.
+    if (target > reduction)
+        reduction += reductionAttack * (target - reduction);
+    else
+        reduction = std::max (reduction - reductionRelease, target);
+
+    return reduction == 0.0 ? 1.0 : std::pow (10.0, -reduction / 20.0);
+}
+
+void Extras::applyCuts (float& left, float& right)
+{
+    // An off cut that has faded out costs nothing.
+    if (lowCut.engaged || lowCut.amount != 0.0)
+        lowCut.tick (left, right);
+    if (highCut.engaged || highCut.amount != 0.0)
+        highCut.tick (left, right);
+}
+
+void Extras::applyWidth (float& left, float& right)
+{
+    if (widthCount > 0)
+    {
+        // The last step lands exactly on the target, whatever the rounding of the steps.
+        if (--widthCount == 0)
+            width = widthTarget;
+        else
+            width += widthStep;
+    }
+
+    if (width != 1.0)
+    {
+        const double mid = (static_cast<double> (left) + right) * 0.5;
+        const double side = width * (static_cast<double> (left) - right) * 0.5;
+        left = static_cast<float> (mid + side);
+        right = static_cast<float> (mid - side);
+    }
+}
+} // namespace vx
