@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+// The machine's converters: pre-emphasis before the converter, de-emphasis after it (its exact
+// inverse), the gain-ranging decision and the converter's hiss.
+namespace vr::converter
+{
+// e = gain (x - zero x[n-1]) + pole e[n-1]: gain 1 at DC, rising towards Nyquist.
+inline double preEmphasis (double x, double& prevX, double& prevY, double gain, double zero, double pole) noexcept
+{
+    const double e = gain * (x - zero * prevX) + pole * prevY;
+    prevX = x;
+    prevY = e;
+    return e;
+}
+
+inline double deEmphasis (double e, double& prevX, double& prevY, double gain, double zero, double pole) noexcept
+{
+    const double d = (e - pole * prevX) / gain + zero * prevY;
+    prevX = e;
+    prevY = d;
+    return d;
+}
+
+// The gain range a sample of magnitude a calls for: each halving of the level below full scale
+// doubles the converter's gain (and its hiss relative to full scale) up to 8.
+inline int32_t rangeFor (double a, double clipLevel) noexcept
+{
+    if (a >= clipLevel * 0.5)
+        return 8;
+    if (a >= clipLevel * 0.25)
+        return 4;
+    if (a >= clipLevel * 0.125)
+        return 2;
+    return 1;
+}
+
+// A near-Gaussian value of unit variance: twelve 16-bit uniforms from three xorshift steps, less 6.
+inline double hiss (uint64_t& rng) noexcept
+{
+    uint64_t u = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        uint64_t s = rng;
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        rng = s;
+        u += (s & 0xffff) + ((s >> 16) & 0xffff) + ((s >> 32) & 0xffff) + (s >> 48);
+    }
+    return static_cast<double> (u) * 0x1p-16 - 6.0;
+}
+} // namespace vr::converter

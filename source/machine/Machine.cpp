@@ -1,0 +1,252 @@
+#include "Machine.h"
+
+#include "LeverTables.h"
+#include "PowerOfTwo.h"
+
+#include <algorithm>
+
+namespace vr
+{
+namespace
+{
+// Predelay lever step, core samples (21.5 ms).
+constexpr int32_t kPredelayStep = 516;
+
+// The drift generators start from the first 256 bits of the fraction of pi; their first glides begin
+// at different times so that the four taps never move together.
+constexpr uint64_t kDriftSeeds[4] { 0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
+                                    0x082efa98ec4e6c89ull };
+constexpr int32_t kDriftFirstGlide[4] { 4800, 14400, 1200, 8400 };
+
+// DELAY LEFT and DELAY RIGHT: 64 steps spread over 0 to 7683 core samples (0 to 320 ms).
+int32_t delayTarget (int32_t step) noexcept
+{
+    if (step < 0)
+        return 0;
+    if (step >= 64)
+        return 7683;
+    return step * 3781 / 31;
+}
+
+template <typename Array>
+auto lookup (const Array& table, int32_t index) noexcept
+{
+    return table[static_cast<size_t> (std::clamp (index, 0, static_cast<int32_t> (table.size()) - 1))];
+}
+
+bool finite (double x) noexcept { return std::isfinite (x); }
+} // namespace
+
+void Machine::prepare (double rate)
+{
+    sampleRate = rate;
+    at48k = std::fabs (rate - kInternalRate) < 1e-6;
+    setFilters();
+    reverb.prepare();
+    ram.prepare (16384);
+    echoLoop.prepare (8192);
+    echoLine.prepare (8192);
+
+    latency = 0;
+    if (! at48k)
+    {
+        inRs.init (rate, kInternalRate);
+        outRsL.init (kInternalRate, rate);
+        outRsR.init (kInternalRate, rate);
+        const auto outHalf = static_cast<int32_t> (std::ceil (rate * outRsL.half / kInternalRate));
+        latency = inRs.half + outHalf + 4;
+        const auto length = nextPowerOfTwo (inRs.half + outHalf + 68);
+        fifoL.assign (static_cast<size_t> (length), 0.0f);
+        fifoR.assign (static_cast<size_t> (length), 0.0f);
+        fifoMask = length - 1;
+    }
+    reset();
+}
+
+void Machine::setParams (const Params& p)
+{
+    params = p;
+    params.program = std::clamp (params.program, 0, 5);
+    if (! std::isfinite (params.mix))
+        params.mix = params.mix > 0.0f ? 1.0f : 0.0f;
+
+    reverb.setParams (params);
+    hissOn = params.noise;
+
+    predelayTarget = std::clamp (params.predelay, 0, 3) * kPredelayStep;
+    ldelayTarget = delayTarget (params.ldelay);
+    rdelayTarget = delayTarget (params.rdelay);
+    phaseTarget = lookup (kPhaseSteps, params.phase);
+    echoTarget = lookup (kEchoSteps, params.echo);
+    echoFeedback = lookup (kEchoGains, params.hf);
+
+    wetTarget = mixCurve (params.mix);
+    dryTarget = 1.0f - wetTarget;
+    if (params.wetOnly)
+    {
+        wetTarget = 1.0f;
+        dryTarget = 0.0f;
+    }
+    if (! params.power)
+    {
+        wetTarget = 0.0f;
+        dryTarget = 1.0f;
+    }
+
+    // Until the first tick after a reset nothing has sounded yet: every setting takes effect at once.
+    if (! started)
+    {
+        wet = wetTarget;
+        dry = dryTarget;
+        programNow = params.program;
+        predelayCur = predelayNext = predelayTarget;
+        ldelayCur = ldelayNext = ldelayTarget;
+        rdelayCur = rdelayNext = rdelayTarget;
+        phaseNow = phaseTarget;
+        echoCur = echoNext = echoTarget;
+        modeNow = static_cast<float> (std::clamp (params.chorus, 0, 3));
+        frontAmt = params.outputs != 0 ? 1.0f : 0.0f;
+    }
+
+    // 50 ms wet/dry ramp at the host rate.
+    const auto r = static_cast<float> (0.05 * sampleRate);
+    wetStep = (wetTarget - wet) / r;
+    dryStep = (dryTarget - dry) / r;
+    rampCount = static_cast<int32_t> (r);
+}
+
+void Machine::reset()
+{
+    for (auto* cascade : { &inFilter, &outFilterL, &outFilterR })
+        for (auto& section : *cascade)
+            section.reset();
+    emphGain = (1.0 - emphB) / (1.0 - emphA);
+    inEmphX = inEmphY = inDeX = inDeY = 0.0;
+    peak = 0.0;
+    clips = 0;
+    range = 1;
+    rangeHold = kRangeHold;
+    hissRng = kHissSeed;
+    hissLevel = std::pow (10.0, hissDb / 20.0);
+
+    reverb.reset();
+
+    ram.clear (true);
+    echoLoop.clear (true);
+    echoLine.clear (true);
+    echoFade = 0;
+    echoH1 = echoH2 = echoH3 = echoY1 = 0.0f;
+
+    oddSample = false;
+    dcL = {};
+    dcR = {};
+    outEmphXL = outEmphYL = outDeXL = outDeYL = 0.0;
+    outEmphXR = outEmphYR = outDeXR = outDeYR = 0.0;
+
+    reseedDrift();
+
+    started = prePending = nonFinite = false;
+    sampleCount = 0;
+    ldelayFade = rdelayFade = predelayFade = 0;
+    predelayWait = 0;
+    sinceRFade = kSinceRFadeMax;
+    programState = 0;
+    outFade = inFade = 1.0f;
+    modeNow = 0.0f;
+    modeFrac = 0.0f;
+    modeFrom = -1;
+    phaseNow = 0.0;
+    watchdog = 0;
+
+    if (! at48k)
+    {
+        inRs.reset();
+        outRsL.reset();
+        outRsR.reset();
+        std::fill (fifoL.begin(), fifoL.end(), 0.0f);
+        std::fill (fifoR.begin(), fifoR.end(), 0.0f);
+        writtenL = writtenR = 0;
+        readIndex = -latency;
+    }
+
+    setParams (params);
+}
+
+void Machine::reseedDrift() noexcept
+{
+    for (size_t k = 0; k < drift.size(); ++k)
+        drift[k].reset (kDriftSeeds[k], kDriftFirstGlide[k]);
+}
+
+void Machine::tick (float in, float& outL, float& outR)
+{
+    if (! std::isfinite (in))
+        in = 0.0f;
+    started = true;
+
+    if (rampCount > 0)
+    {
+        // The last step lands exactly on the target, whatever the rounding of the steps before.
+        if (--rampCount == 0)
+        {
+            wet = wetTarget;
+            dry = dryTarget;
+        }
+        else
+        {
+            wet += wetStep;
+            dry += dryStep;
+        }
+    }
+
+    if (at48k)
+    {
+        tick48 (in, outL, outR);
+    }
+    else
+    {
+        inRs.push (in, [this] (float x) {
+            float l, r;
+            tick48 (x, l, r);
+            outRsL.push (l, [this] (float y) { fifoL[static_cast<size_t> (writtenL++ & fifoMask)] = y; });
+            outRsR.push (r, [this] (float y) { fifoR[static_cast<size_t> (writtenR++ & fifoMask)] = y; });
+        });
+        if (readIndex >= 0 && readIndex < writtenR && readIndex < writtenL)
+        {
+            outL = fifoL[static_cast<size_t> (readIndex & fifoMask)];
+            outR = fifoR[static_cast<size_t> (readIndex & fifoMask)];
+        }
+        else
+        {
+            outL = outR = 0.0f;
+        }
+        ++readIndex;
+    }
+
+    if (! std::isfinite (outL) || ! std::isfinite (outR))
+    {
+        outL = outR = 0.0f;
+        nonFinite = true;
+    }
+
+    if (watchdog++ >= 511)
+    {
+        watchdog = 0;
+        if (nonFinite || ! stateIsFinite())
+            reset();
+    }
+}
+
+bool Machine::stateIsFinite() const noexcept
+{
+    for (const auto* cascade : { &inFilter, &outFilterL, &outFilterR })
+        for (const auto& s : *cascade)
+            if (! finite (s.z1) || ! finite (s.z2))
+                return false;
+    for (const auto* dc : { &dcL, &dcR })
+        for (double lp : *dc)
+            if (! finite (lp))
+                return false;
+    return finite (inEmphY) && finite (inDeY) && finite (wet) && finite (dry);
+}
+} // namespace vr

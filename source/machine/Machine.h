@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Biquad.h"
+#include "Delay.h"
+#include "Drift.h"
+#include "Params.h"
+#include "Resampler.h"
+#include "Reverb.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vr
+{
+// One emulated machine: a mono host-rate sample in, a stereo host-rate pair out. Inside it runs at
+// 48 kHz (resampled unless the host runs there too), band-limits and decimates to its 24 kHz core,
+// models the converters, schedules lever changes, fades between programs and runs the selected
+// program network.
+//
+// Calling order: setParams, prepare, then per block any setParams or reset, and tick per sample.
+// Everything after prepare is real-time safe.
+struct Machine
+{
+    static constexpr double kInternalRate = 48000.0;
+    static constexpr int32_t kRangeHold = 7680;        // core samples before the gain range may fall
+    static constexpr uint64_t kHissSeed = 0x9e3779b97f4a7c15ull;
+    static constexpr int32_t kSinceRFadeMax = 100000;
+
+    void prepare (double sampleRate);
+    void setParams (const Params& p);
+    void reset();
+    void tick (float in, float& outL, float& outR);
+    void tick48 (float in, float& outL, float& outR);
+
+    // The input converter on one core sample: emphasis, gain ranging with hiss, clipping, de-emphasis.
+    double inputConverter (float x) noexcept;
+
+    Reverb reverb;
+    double hissDb = -90.63;
+    float wet = 1.0f;      // current wet gain, ramped
+    float dry = 0.0f;      // current dry gain, ramped
+    Params params;
+    double sampleRate = 48000.0;
+    bool at48k = true;
+    bool oddSample = false;
+
+    std::array<Biquad, 3> inFilter, outFilterL, outFilterR;
+
+    // Converter. peak and clips are the input meter: the renderer reads and clears them per block.
+    double emphA = 0.4;
+    double emphB = -0.21;
+    double emphGain = (1.0 - emphB) / (1.0 - emphA);
+    double inEmphX = 0.0, inEmphY = 0.0;
+    double inDeX = 0.0, inDeY = 0.0;
+    double hissLevel = std::pow (10.0, hissDb / 20.0);
+    double clipLevel = 1.04607;  // converter full scale, +0.39 dB
+    int32_t range = 1;
+    int32_t rangeHold = kRangeHold;
+    uint64_t hissRng = kHissSeed;
+    bool hissOn = true;
+    double peak = 0.0;
+    int32_t clips = 0;
+
+    Delay ram;   // main delay memory, the input line of every program but the Reverb
+
+    bool started = false;
+    bool prePending = false;
+    bool nonFinite = false;
+    int64_t sampleCount = 0;
+    int32_t watchdog = 0;
+
+    // Lever scheduler: crossfade counters (0 = none running), the predelay's wait, program fade.
+    int32_t ldelayFade = 0, rdelayFade = 0, predelayFade = 0;
+    int32_t predelayWait = 0;
+    int32_t sinceRFade = kSinceRFadeMax;
+    int32_t programState = 0;  // 0 idle, 1 fading out, 2 fading in
+    int32_t programNow = 0;
+    int32_t predelayTarget = 0, ldelayTarget = 0, rdelayTarget = 0, phaseTarget = 0;
+    int32_t predelayCur = 0, ldelayCur = 0, rdelayCur = 0;
+    int32_t predelayNext = 0, ldelayNext = 0, rdelayNext = 0;
+
+    // Echo network.
+    Delay echoLoop, echoLine;
+    float echoH1 = 0.0f, echoH2 = 0.0f, echoH3 = 0.0f, echoY1 = 0.0f;
+    float echoFeedback = -0.75f;
+    int32_t echoTarget = 0, echoCur = 0, echoNext = 0, echoFade = 0;
+
+    // Output converter, left then right.
+    double outEmphXL = 0.0, outEmphYL = 0.0, outDeXL = 0.0, outDeYL = 0.0;
+    double outEmphXR = 0.0, outEmphYR = 0.0, outDeXR = 0.0, outDeYR = 0.0;
+
+    std::array<double, 4> dcL {}, dcR {};   // low-pass states of the four output DC blockers
+    std::array<Drift, 4> drift;
+
+    // Phase and Chorus state.
+    float modeNow = 0.0f, modeFrac = 0.0f;
+    int32_t modeFrom = -1;
+    double phaseNow = 0.0;
+
+    float frontAmt = 1.0f, outFade = 1.0f, inFade = 1.0f;
+
+    float wetTarget = 1.0f, dryTarget = 0.0f, wetStep = 0.0f, dryStep = 0.0f;
+    int32_t rampCount = 0;
+
+    Resampler inRs, outRsL, outRsR;
+    std::vector<float> fifoL, fifoR;
+    int32_t fifoMask = 0;
+    int32_t latency = 0;   // host samples of resampling delay
+    int64_t writtenR = 0, writtenL = 0;
+    int64_t readIndex = 0;
+
+private:
+    // Core steps of tick48, in the order they run.
+    void advanceCrossfades() noexcept;
+    void runScheduler() noexcept;
+    void slewOutputs() noexcept;
+    void advanceProgramFade() noexcept;
+    void runProgram (float x, float& left, float& right) noexcept;
+    float outputConverter (float v, double& emphX, double& emphY, double& deX, double& deY) const noexcept;
+    static float blockDc (float v, std::array<double, 4>& lp) noexcept;
+    // Fraction of a lever crossfade with counter c: 0 at its start, 1199/1200 at its last sample.
+    static float fadeFraction (int32_t c) noexcept;
+
+    void setFilters();
+    void clearProgramMemories();
+    void reseedDrift() noexcept;
+    bool stateIsFinite() const noexcept;
+};
+} // namespace vr

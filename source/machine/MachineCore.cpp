@@ -1,0 +1,278 @@
+#include "Converter.h"
+#include "Machine.h"
+
+#include <algorithm>
+
+namespace vr
+{
+namespace
+{
+// Band-limiting cascades at 48 kHz (b0, b1, b2, a1, a2 per section): sixth-order elliptic-type
+// low-passes with unity gain at DC. The input one is 3 dB down at 11.19 kHz and keeps the 24 kHz core
+// free of aliases; the output one (3 dB at 11.26 kHz) removes the images of the zero insertion.
+constexpr double kInFilter[3][5] {
+    { 0.641659276667, 0.282914103329, 0.641659276667, -0.241994948342, 0.808227605006 },
+    { 0.325101859296, 0.349800530342, 0.325101859296, -0.380496421502, 0.380500670436 },
+    { 0.250744984843, 0.49617950009, 0.250744984843, 0.049617221008, -0.051947751233 },
+};
+constexpr double kOutFilter[3][5] {
+    { 0.643885927418, 0.354198533819, 0.643885927418, -0.216453981992, 0.858424370647 },
+    { 0.33190738012, 0.449674162963, 0.33190738012, -0.451588639456, 0.56507756266 },
+    { 0.102741092192, 0.205482184383, 0.102741092192, -0.897781333205, 0.308745701972 },
+};
+
+// Every slew of the core (crossfade fractions, program fades, FRONT/REAR) moves 1/1200 per core
+// sample: 50 ms from end to end.
+constexpr float kFadeStep = 0.00083333335f;
+constexpr int32_t kCrossfadeLength = 1200;
+
+// The scheduler's 100 ms cycle and its two decision points within it.
+constexpr int64_t kCycle = 2400;
+constexpr int64_t kLeverPoint = 1560;  // left delay, echo time, predelay request
+constexpr int64_t kRightPoint = 360;   // predelay start, right delay
+
+// Output DC blockers: one-pole high-passes of about 3.8 Hz, then the gain that restores the level
+// lost to the zero insertion and the output filter.
+constexpr double kDcCoef = 0.0010048;
+constexpr float kOutputGain = 2.08666f;
+
+void endOrAdvance (int32_t& counter, int32_t& current, int32_t next) noexcept
+{
+    if (counter == 0)
+        return;
+    if (counter >= kCrossfadeLength)
+    {
+        current = next;
+        counter = 0;
+    }
+    else
+    {
+        ++counter;
+    }
+}
+} // namespace
+
+void Machine::setFilters()
+{
+    for (size_t k = 0; k < 3; ++k)
+    {
+        inFilter[k].setParams (kInFilter[k]);
+        outFilterL[k].setParams (kOutFilter[k]);
+        outFilterR[k].setParams (kOutFilter[k]);
+        inFilter[k].reset();
+        outFilterL[k].reset();
+        outFilterR[k].reset();
+    }
+}
+
+void Machine::tick48 (float in, float& outL, float& outR)
+{
+    double v = in;
+    for (auto& s : inFilter)
+        v = s.tick (v);
+
+    // The core runs on every other 48 kHz sample; in between the output filters get zeros.
+    const bool skip = oddSample;
+    oddSample = ! oddSample;
+    double l = 0.0, r = 0.0;
+    if (! skip)
+    {
+        const double d = inputConverter (static_cast<float> (v));
+        advanceCrossfades();
+        runScheduler();
+        if (sinceRFade < kSinceRFadeMax)
+            ++sinceRFade;
+        slewOutputs();
+        advanceProgramFade();
+        for (auto& generator : drift)
+            generator.tick();
+
+        float left, right;
+        runProgram (inFade * static_cast<float> (d), left, right);
+        l = blockDc (outputConverter (outFade * left, outEmphXL, outEmphYL, outDeXL, outDeYL), dcL);
+        r = blockDc (outputConverter (outFade * right, outEmphXR, outEmphYR, outDeXR, outDeYR), dcR);
+    }
+
+    for (auto& s : outFilterL)
+        l = s.tick (l);
+    for (auto& s : outFilterR)
+        r = s.tick (r);
+    outL = static_cast<float> (l);
+    outR = static_cast<float> (r);
+}
+
+double Machine::inputConverter (float x) noexcept
+{
+    double e = converter::preEmphasis (x, inEmphX, inEmphY, emphGain, emphA, emphB);
+    const double a = std::fabs (e);
+    if (a > peak)
+        peak = a;
+
+    // The range rises at once and falls only after a hold without a rise.
+    const int32_t wanted = converter::rangeFor (a, clipLevel);
+    if (wanted > range || --rangeHold <= 0)
+    {
+        range = wanted;
+        rangeHold = kRangeHold;
+    }
+
+    if (hissOn)
+        e += converter::hiss (hissRng) * hissLevel * range;
+
+    if (e > clipLevel || e < -clipLevel)
+    {
+        ++clips;
+        e = std::clamp (e, -clipLevel, clipLevel);
+    }
+    return converter::deEmphasis (e, inDeX, inDeY, emphGain, emphA, emphB);
+}
+
+float Machine::outputConverter (float v, double& emphX, double& emphY, double& deX, double& deY) const noexcept
+{
+    const double e = converter::preEmphasis (v, emphX, emphY, emphGain, emphA, emphB);
+    return static_cast<float> (converter::deEmphasis (std::clamp (e, -clipLevel, clipLevel), deX, deY, emphGain, emphA, emphB));
+}
+
+float Machine::blockDc (float v, std::array<double, 4>& lp) noexcept
+{
+    double x = v;
+    for (auto& state : lp)
+    {
+        state = state + (x - state) * kDcCoef;
+        x = x - state;
+    }
+    return static_cast<float> (x) * kOutputGain;
+}
+
+float Machine::fadeFraction (int32_t c) noexcept
+{
+    return c != 0 ? static_cast<float> (c - 1) * kFadeStep : 0.0f;
+}
+
+void Machine::advanceCrossfades() noexcept
+{
+    endOrAdvance (ldelayFade, ldelayCur, ldelayNext);
+    endOrAdvance (rdelayFade, rdelayCur, rdelayNext);
+    endOrAdvance (predelayFade, predelayCur, predelayNext);
+    endOrAdvance (echoFade, echoCur, echoNext);
+}
+
+// Lever changes are applied one at a time at fixed points of the cycle, so that at most one delay is
+// being crossfaded when the predelay moves: the predelay waits for the delays around it to settle.
+void Machine::runScheduler() noexcept
+{
+    const int64_t t = sampleCount % kCycle;
+    ++sampleCount;
+
+    if (t == kLeverPoint)
+    {
+        if (ldelayCur != ldelayTarget && ldelayFade == 0 && predelayFade == 0)
+        {
+            ldelayNext = ldelayTarget;
+            ldelayFade = 1;
+        }
+        else if (echoCur != echoTarget && echoFade == 0 && predelayFade == 0)
+        {
+            echoNext = echoTarget;
+            echoFade = 1;
+        }
+        else if (predelayCur != predelayTarget && ! prePending)
+        {
+            prePending = true;
+            predelayWait = (rdelayCur == rdelayTarget && sinceRFade >= kCycle) ? 0 : 2;
+        }
+    }
+    else if (t == kRightPoint)
+    {
+        if (prePending)
+        {
+            if (predelayWait == 0 && ldelayFade == 0 && rdelayFade == 0)
+            {
+                prePending = false;
+                if (predelayCur != predelayTarget)
+                {
+                    predelayNext = predelayTarget;
+                    predelayFade = 1;
+                }
+                return;
+            }
+            if (predelayWait > 0)
+                --predelayWait;
+        }
+        if (rdelayCur != rdelayTarget && rdelayFade == 0 && predelayFade == 0)
+        {
+            rdelayNext = rdelayTarget;
+            rdelayFade = 1;
+            sinceRFade = 0;
+        }
+    }
+}
+
+void Machine::slewOutputs() noexcept
+{
+    const float target = params.outputs != 0 ? 1.0f : 0.0f;
+    if (frontAmt < target)
+        frontAmt = std::min (frontAmt + kFadeStep, target);
+    else if (frontAmt > target)
+        frontAmt = std::max (frontAmt - kFadeStep, target);
+}
+
+// The old program fades out while it keeps running; the new one starts from empty memories and fades
+// in. A change that arrives during the fade-in waits until it has finished.
+void Machine::advanceProgramFade() noexcept
+{
+    if (programState == 0 && params.program != programNow)
+        programState = 1;
+
+    if (programState == 1)
+    {
+        outFade = outFade - kFadeStep;
+        if (outFade <= 0.0f)
+        {
+            outFade = 1.0f;
+            inFade = 0.0f;
+            programNow = params.program;
+            clearProgramMemories();
+            programState = 2;
+        }
+    }
+    else if (programState == 2)
+    {
+        inFade = inFade + kFadeStep;
+        if (inFade >= 1.0f)
+        {
+            inFade = 1.0f;
+            programState = 0;
+        }
+    }
+}
+
+void Machine::clearProgramMemories()
+{
+    reverb.clear (false);
+    ram.clear (false);
+    echoLoop.clear (false);
+    echoLine.clear (false);
+    echoFade = 0;
+    echoH1 = echoH2 = echoH3 = echoY1 = 0.0f;
+}
+
+void Machine::runProgram (float x, float& left, float& right) noexcept
+{
+    switch (programNow)
+    {
+        case kReverb:
+            reverb.pre = predelayCur;
+            reverb.preNext = predelayNext;
+            reverb.preFrac = fadeFraction (predelayFade);
+            reverb.rearAmt = 1.0f - frontAmt;
+            reverb.tick (x, left, right);
+            return;
+        default:
+            // Delay, Phase, Chorus, Echo and Space: their networks join here as steps of their own,
+            // reading `ram`, the crossfades and `frontAmt`. Until then they are silent.
+            left = right = 0.0f;
+            return;
+    }
+}
+} // namespace vr

@@ -1,0 +1,270 @@
+#include "MachineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+using namespace vrtest;
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+size_t peakIndex (const std::vector<float>& x, size_t count)
+{
+    size_t best = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (std::fabs (x[i]) > std::fabs (x[best]))
+            best = i;
+    return best;
+}
+} // namespace
+
+// Lever positions become delays, gains and the program as the unit maps them, clamped at both ends.
+TEST (MachineFrontEnd, LeversMapToTargets)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (vr::Params&)> set;
+        std::function<double (const vr::Machine&)> get;
+        double expected;
+    };
+    const Case cases[] = {
+        { "ldelay 62", [] (auto& p) { p.ldelay = 62; }, [] (auto& m) { return m.ldelayTarget; }, 7562 },
+        { "ldelay 63", [] (auto& p) { p.ldelay = 63; }, [] (auto& m) { return m.ldelayTarget; }, 7683 },
+        { "ldelay 200", [] (auto& p) { p.ldelay = 200; }, [] (auto& m) { return m.ldelayTarget; }, 7683 },
+        { "ldelay -3", [] (auto& p) { p.ldelay = -3; }, [] (auto& m) { return m.ldelayTarget; }, 0 },
+        { "rdelay 31", [] (auto& p) { p.rdelay = 31; }, [] (auto& m) { return m.rdelayTarget; }, 3781 },
+        { "predelay 1", [] (auto& p) { p.predelay = 1; }, [] (auto& m) { return m.predelayTarget; }, 516 },
+        { "predelay 3", [] (auto& p) { p.predelay = 3; }, [] (auto& m) { return m.predelayTarget; }, 1548 },
+        { "predelay 7", [] (auto& p) { p.predelay = 7; }, [] (auto& m) { return m.predelayTarget; }, 1548 },
+        { "predelay -1", [] (auto& p) { p.predelay = -1; }, [] (auto& m) { return m.predelayTarget; }, 0 },
+        { "phase 15", [] (auto& p) { p.phase = 15; }, [] (auto& m) { return m.phaseTarget; }, 357 },
+        { "phase 40", [] (auto& p) { p.phase = 40; }, [] (auto& m) { return m.phaseTarget; }, 357 },
+        { "echo 63", [] (auto& p) { p.echo = 63; }, [] (auto& m) { return m.echoTarget; }, 7533 },
+        { "echo -5", [] (auto& p) { p.echo = -5; }, [] (auto& m) { return m.echoTarget; }, 0 },
+        { "hf 3", [] (auto& p) { p.hf = 3; }, [] (auto& m) { return m.echoFeedback; }, -0.9064f },
+        { "hf 0", [] (auto& p) { p.hf = 0; }, [] (auto& m) { return m.echoFeedback; }, -0.4076f },
+        { "program 9", [] (auto& p) { p.program = 9; }, [] (auto& m) { return m.params.program; }, 5 },
+        { "program -2", [] (auto& p) { p.program = -2; }, [] (auto& m) { return m.params.program; }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = quiet();
+        c.set (p);
+        MachineFixture f (48000, p);
+        EXPECT_EQ (c.get (f.m), c.expected) << c.name;
+    }
+}
+
+// The mix curve gives the wet gain and its complement the dry gain; wet only and power override it,
+// power last. Before the first tick the pair sits on its targets.
+TEST (MachineFrontEnd, WetAndDryFromMixWetOnlyAndPower)
+{
+    struct Case { float mix; bool wetOnly, power; float wet, dry; };
+    const Case cases[] = {
+        { 0.5f, false, true, 0.15f, 0.85f },  { 1.0f, false, true, 1.0f, 0.0f },
+        { 0.0f, false, true, 0.0f, 1.0f },    { kNaN, false, true, 0.0f, 1.0f },
+        { kInf, false, true, 1.0f, 0.0f },    { -kInf, false, true, 0.0f, 1.0f },
+        { 0.5f, true, true, 1.0f, 0.0f },     { 0.5f, true, false, 0.0f, 1.0f },
+        { 0.5f, false, false, 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = quiet();
+        p.mix = c.mix;
+        p.wetOnly = c.wetOnly;
+        p.power = c.power;
+        MachineFixture f (48000, p);
+        SCOPED_TRACE (testing::Message() << "mix " << c.mix << " wetOnly " << c.wetOnly << " power " << c.power);
+        EXPECT_NEAR (f.m.wet, c.wet, 1e-7f);
+        EXPECT_NEAR (f.m.dry, c.dry, 1e-7f);
+        EXPECT_EQ (f.m.wetTarget, f.m.wet);
+    }
+}
+
+// Once running, a mix change ramps linearly over 50 ms of host samples and lands exactly on target.
+TEST (MachineFrontEnd, WetDryRampTakesFiftyMilliseconds)
+{
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        auto p = quiet();
+        p.wetOnly = false;
+        p.mix = 0.0f;
+        MachineFixture f (rate, p);
+        f.run (std::vector<float> (10, 0.0f));
+        p.mix = 1.0f;
+        f.m.setParams (p);
+        const auto length = static_cast<int> (0.05 * rate);
+        float l, r;
+        for (int n = 1; n <= length; ++n)
+        {
+            f.m.tick (0.0f, l, r);
+            if (n == length / 2)
+            {
+                EXPECT_NEAR (f.m.wet, 0.5f, 1e-3f);
+                EXPECT_NEAR (f.m.wet + f.m.dry, 1.0f, 1e-4f); // float steps drift a little
+            }
+            if (n == length - 1)
+                EXPECT_LT (f.m.wet, 1.0f);
+        }
+        EXPECT_EQ (f.m.wet, 1.0f);
+        EXPECT_EQ (f.m.dry, 0.0f);
+    }
+}
+
+// Between a reset and the first tick every setting takes effect at once; after that the delays wait
+// for the scheduler, the program fades and FRONT/REAR slews.
+TEST (MachineFrontEnd, SettingsSnapOnlyBeforeTheFirstTick)
+{
+    MachineFixture f (48000);
+    auto p = quiet();
+    p.ldelay = 20;
+    p.predelay = 3;
+    p.program = vr::kDelay;
+    p.outputs = 0;
+    f.m.setParams (p);
+    EXPECT_EQ (f.m.ldelayCur, f.m.ldelayTarget);
+    EXPECT_EQ (f.m.predelayCur, 1548);
+    EXPECT_EQ (f.m.programNow, vr::kDelay);
+    EXPECT_EQ (f.m.frontAmt, 0.0f);
+
+    f.run ({ 0.0f });
+    p.ldelay = 40;
+    p.predelay = 1;
+    p.program = vr::kReverb;
+    p.outputs = 1;
+    f.m.setParams (p);
+    EXPECT_EQ (f.m.ldelayCur, 20 * 3781 / 31);
+    EXPECT_EQ (f.m.predelayCur, 1548);
+    EXPECT_EQ (f.m.programNow, vr::kDelay);
+    EXPECT_EQ (f.m.frontAmt, 0.0f);
+
+    f.m.reset();
+    EXPECT_EQ (f.m.ldelayCur, 40 * 3781 / 31);
+    EXPECT_EQ (f.m.programNow, vr::kReverb);
+    EXPECT_EQ (f.m.frontAmt, 1.0f);
+}
+
+// A non-finite input sample is treated as silence, at the internal rate and through the resamplers.
+TEST (MachineFrontEnd, NonFiniteInputEqualsZeroInput)
+{
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        vr::Params p;  // with hiss: both machines must still agree bit for bit
+        MachineFixture a (rate, p), b (rate, p);
+        auto clean = sine (440, rate, 0.5, 6000);
+        auto dirty = clean;
+        for (size_t i : { 100u, 101u, 2000u, 4444u })
+        {
+            clean[i] = 0.0f;
+            dirty[i] = i % 2 ? kNaN : -kInf;
+        }
+        const auto x = a.run (clean), y = b.run (dirty);
+        EXPECT_TRUE (bitIdentical (x.left, y.left));
+        EXPECT_TRUE (bitIdentical (x.right, y.right));
+    }
+}
+
+// A state that has gone non-finite never reaches the output, and the watchdog resets the machine
+// within 512 host samples; after that silence in gives exact silence out again.
+TEST (MachineFrontEnd, WatchdogResetsANonFiniteState)
+{
+    struct Case { const char* name; std::function<void (vr::Machine&)> poke; };
+    const Case cases[] = {
+        { "input filter", [] (auto& m) { m.inFilter[1].z2 = kNaN; } },
+        { "DC blocker", [] (auto& m) { m.dcR[3] = kInf; } },
+        { "converter", [] (auto& m) { m.inDeY = kNaN; } },
+        { "wet gain", [] (auto& m) { m.wet = kNaN; } },
+        { "reverb memory", [] (auto& m) { std::fill (m.reverb.comb2.buf.begin(), m.reverb.comb2.buf.end(), kNaN); } },
+    };
+    for (const auto& c : cases)
+    {
+        for (double rate : { 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " at " << rate << " Hz");
+            MachineFixture f (rate);
+            f.run (sine (300, rate, 0.5, 777));
+            c.poke (f.m);
+            int resetAt = -1;
+            float l, r;
+            for (int n = 0; n < 600; ++n)
+            {
+                const bool wasStarted = f.m.started;
+                f.m.tick (0.0f, l, r);
+                ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << "sample " << n;
+                if (wasStarted && ! f.m.started && resetAt < 0)
+                    resetAt = n;
+            }
+            ASSERT_GE (resetAt, 0);
+            EXPECT_LT (resetAt, 512);
+            EXPECT_FALSE (f.m.nonFinite);
+            const auto out = f.run (std::vector<float> (3000, 0.0f));
+            for (size_t n = 0; n < out.left.size(); ++n)
+                ASSERT_TRUE (out.left[n] == 0.0f && out.right[n] == 0.0f) << "sample " << n;
+        }
+    }
+}
+
+// The resampling latency: 0 at 48 kHz, half widths of both converters plus 4 elsewhere. The first
+// `latency` samples are silent, and the machine's response is that of 48 kHz, shifted by exactly
+// the latency (the FRONT right side starts with a single early tap one core sample late).
+TEST (MachineFrontEnd, LatencyAtHostRates)
+{
+    auto p = quiet();
+    p.predelay = 0;
+    MachineFixture reference (48000, p);
+    std::vector<float> impulse (400, 0.0f);
+    impulse[0] = 0.1f;
+    const auto ref = reference.run (impulse);
+    const double referenceSeconds = static_cast<double> (peakIndex (ref.right, 300)) / 48000.0;
+
+    struct Case { double rate; int latency; };
+    for (const Case c : { Case { 48000, 0 }, { 44100, 29 }, { 96000, 52 }, { 88200, 50 }, { 192000, 100 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz");
+        MachineFixture f (c.rate, p);
+        EXPECT_EQ (f.m.latency, c.latency);
+
+        std::vector<float> in (static_cast<size_t> (c.rate / 48000 * 400), 0.0f);
+        in[0] = 0.1f;
+        const auto out = f.run (in);
+        for (int n = 0; n < c.latency; ++n)
+            ASSERT_TRUE (out.left[static_cast<size_t> (n)] == 0.0f && out.right[static_cast<size_t> (n)] == 0.0f);
+        const double expected = referenceSeconds * c.rate + c.latency;
+        EXPECT_NEAR (static_cast<double> (peakIndex (out.right, in.size() * 3 / 4)), expected, 1.5);
+    }
+}
+
+// Same input, same output, to the bit: between two machines, and for one machine after a reset.
+TEST (MachineFrontEnd, RunsAreDeterministic)
+{
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        vr::Params p;
+        p.outputs = 0;
+        MachineFixture a (rate, p), b (rate, p);
+        const auto in = sine (220, rate, 0.7, 20000);
+        const auto x = a.run (in), y = b.run (in);
+        EXPECT_TRUE (bitIdentical (x.left, y.left));
+        EXPECT_TRUE (bitIdentical (x.right, y.right));
+
+        a.m.reset();
+        const auto z = a.run (in);
+        EXPECT_TRUE (bitIdentical (x.left, z.left));
+        EXPECT_TRUE (bitIdentical (x.right, z.right));
+    }
+}
