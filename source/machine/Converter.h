@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Xorshift.h"
+
 #include <cstdint>
 
 // The machine's converters: pre-emphasis before the converter, de-emphasis after it (its exact
@@ -42,11 +44,7 @@ inline double hiss (uint64_t& rng) noexcept
     uint64_t u = 0;
     for (int i = 0; i < 3; ++i)
     {
-        uint64_t s = rng;
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        rng = s;
+        const uint64_t s = rng = xorshift64 (rng);
         u += (s & 0xffff) + ((s >> 16) & 0xffff) + ((s >> 32) & 0xffff) + (s >> 48);
     }
     return static_cast<double> (u) * 0x1p-16 - 6.0;

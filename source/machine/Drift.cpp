@@ -1,5 +1,7 @@
 #include "Drift.h"
 
+#include "Xorshift.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,14 +16,6 @@ constexpr double kShortest = 0.2;           // glide duration: 0.2 s ...
 constexpr double kSpread = 0.6000000000000001; // ... plus up to 0.6 s
 constexpr double kSmoothing = 0.0002603827611897813;
 
-uint64_t xorshift (uint64_t s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-}
-
 double unit (uint64_t s) noexcept { return static_cast<double> (s >> 11) * 0x1p-53; }
 } // namespace
 
@@ -35,9 +29,9 @@ void Drift::reset (uint64_t seed, int32_t firstGlide) noexcept
 
 void Drift::startGlide() noexcept
 {
-    rng = xorshift (rng);
+    rng = xorshift64 (rng);
     const double target = unit (rng) * kRange;
-    rng = xorshift (rng);
+    rng = xorshift64 (rng);
     const auto duration = static_cast<int32_t> ((unit (rng) * kSpread + kShortest) * kCoreRate);
     const auto travel = static_cast<int32_t> (std::fabs (target - value) / kMaxSpeed * kCoreRate);
     count = std::max (duration, travel);

@@ -1,6 +1,7 @@
 #include "Reverb.h"
 
 #include "LeverTables.h"
+#include "Xorshift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,12 +188,8 @@ void Reverb::drawSlopes() noexcept
         double sum = 0.0;
         for (int j = 0; j < 4; ++j)
         {
-            uint32_t x = sweepRng;
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            sweepRng = x;
-            sum += static_cast<double> (x >> 8) * 0x1p-24;
+            sweepRng = xorshift32 (sweepRng);
+            sum += static_cast<double> (sweepRng >> 8) * 0x1p-24;
         }
         sweepSlope[k] = 0.01 * (kSweepMean[k] + kSweepSpread[k] * q * (sum - 2.0));
     }
