@@ -1,0 +1,82 @@
+// Speed of one machine running the Reverb program: ns per host sample at the common host rates, and
+// of the 48 kHz step alone. Denormals are flushed as the block renderer does.
+#include "machine/Machine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+constexpr int kBlock = 4096;
+
+void flushDenormals()
+{
+#if defined(__SSE__)
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush-to-zero and denormals-are-zero
+#endif
+}
+
+std::vector<float> noise (int n)
+{
+    std::vector<float> x (static_cast<size_t> (n));
+    uint32_t s = 22222;
+    for (auto& v : x)
+    {
+        s = s * 1664525u + 1013904223u;
+        v = (static_cast<float> (s >> 8) * (1.0f / 16777216.0f) - 0.5f) * 0.5f;
+    }
+    return x;
+}
+
+void perSample (benchmark::State& state, int64_t samples)
+{
+    state.SetItemsProcessed (samples);
+    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void machineAtHostRate (benchmark::State& state)
+{
+    flushDenormals();
+    vr::Machine m;
+    m.setParams (vr::Params {});
+    m.prepare (static_cast<double> (state.range (0)));
+    const auto in = noise (kBlock);
+    float l = 0, r = 0;
+    for (auto _ : state)
+    {
+        for (float x : in)
+            m.tick (x, l, r);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    perSample (state, state.iterations() * kBlock);
+}
+
+void tick48Alone (benchmark::State& state)
+{
+    flushDenormals();
+    vr::Machine m;
+    m.setParams (vr::Params {});
+    m.prepare (48000.0);
+    const auto in = noise (kBlock);
+    float l = 0, r = 0;
+    for (auto _ : state)
+    {
+        for (float x : in)
+            m.tick48 (x, l, r);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    perSample (state, state.iterations() * kBlock);
+}
+} // namespace
+
+BENCHMARK (machineAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
+BENCHMARK (tick48Alone);
+
+BENCHMARK_MAIN();
