@@ -48,7 +48,8 @@ void KestrelProcessor::releaseResources() {}
 
 void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    run (buffer, bypassParam == nullptr || bypassParam->getValue() < 0.5f);
+    const auto* bypass = static_cast<const juce::AudioProcessorParameter*> (bypassParam);
+    run (buffer, bypass == nullptr || bypass->getValue() < 0.5f);
 }
 
 void KestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -99,7 +100,7 @@ bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 void KestrelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
-void KestrelProcessor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) {}
+void KestrelProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
 void KestrelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
 void KestrelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) {}
 
