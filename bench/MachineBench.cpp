@@ -33,46 +33,40 @@ std::vector<float> noise (int n)
     return x;
 }
 
-void perSample (benchmark::State& state, int64_t samples)
+// Runs `step` (one machine sample in, a stereo pair out) over a block of noise per iteration and
+// reports the time per sample.
+template <typename Step>
+void runBlocks (benchmark::State& state, vr::Machine& m, Step step)
 {
+    flushDenormals();
+    const auto in = noise (kBlock);
+    float l = 0, r = 0;
+    for (auto _ : state)
+    {
+        for (float x : in)
+            step (m, x, l, r);
+        benchmark::DoNotOptimize (l);
+        benchmark::DoNotOptimize (r);
+    }
+    const auto samples = state.iterations() * kBlock;
     state.SetItemsProcessed (samples);
     state.counters["per_sample"] = benchmark::Counter (static_cast<double> (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void machineAtHostRate (benchmark::State& state)
 {
-    flushDenormals();
     vr::Machine m;
     m.setParams (vr::Params {});
     m.prepare (static_cast<double> (state.range (0)));
-    const auto in = noise (kBlock);
-    float l = 0, r = 0;
-    for (auto _ : state)
-    {
-        for (float x : in)
-            m.tick (x, l, r);
-        benchmark::DoNotOptimize (l);
-        benchmark::DoNotOptimize (r);
-    }
-    perSample (state, state.iterations() * kBlock);
+    runBlocks (state, m, [] (vr::Machine& mm, float x, float& l, float& r) { mm.tick (x, l, r); });
 }
 
 void tick48Alone (benchmark::State& state)
 {
-    flushDenormals();
     vr::Machine m;
     m.setParams (vr::Params {});
     m.prepare (48000.0);
-    const auto in = noise (kBlock);
-    float l = 0, r = 0;
-    for (auto _ : state)
-    {
-        for (float x : in)
-            m.tick48 (x, l, r);
-        benchmark::DoNotOptimize (l);
-        benchmark::DoNotOptimize (r);
-    }
-    perSample (state, state.iterations() * kBlock);
+    runBlocks (state, m, [] (vr::Machine& mm, float x, float& l, float& r) { mm.tick48 (x, l, r); });
 }
 } // namespace
 
