@@ -208,8 +208,10 @@ void Machine::tick (float in, float& outL, float& outR)
         inRs.push (in, [this] (float x) {
             float l, r;
             tick48 (x, l, r);
-            outRsL.push (l, [this] (float y) { fifoL[static_cast<size_t> (writtenL++ & fifoMask)] = y; });
-            outRsR.push (r, [this] (float y) { fifoR[static_cast<size_t> (writtenR++ & fifoMask)] = y; });
+            Resampler::pushPair (outRsL, outRsR, l, r, [this] (float yl, float yr) {
+                fifoL[static_cast<size_t> (writtenL++ & fifoMask)] = yl;
+                fifoR[static_cast<size_t> (writtenR++ & fifoMask)] = yr;
+            });
         });
         if (readIndex >= 0 && readIndex < writtenR && readIndex < writtenL)
         {

@@ -36,38 +36,79 @@ struct Resampler
     template <typename Emit>
     void push (float x, Emit&& emit)
     {
-        ring[static_cast<size_t> (pos)] = x;
-        pos = (pos + 1) & mask;
-        outPos = outPos - 1.0;
-        while (outPos <= -static_cast<double> (half))
+        write (x);
+        while (ready())
         {
-            emit (interpolate());
+            double acc = 0.0, sum = 0.0;
+            const float* const src = ring.data();
+            forEachTap ([&acc, &sum, src] (size_t index, double w) {
+                acc += w * src[index];
+                sum += w;
+            });
+            // Normalising by the weights actually used gives exact unity gain at every fractional position.
+            emit (static_cast<float> (acc / sum));
             outPos = outPos + step;
         }
     }
 
-private:
-    float interpolate() const noexcept
+    // Pushes one sample into each of two converters that were set up alike and have always been
+    // pushed together, and calls emit(float, float) for each pair of outputs. Their kernel weights are
+    // the same, so they are computed once; each output is the same as a push of its own would give.
+    template <typename Emit>
+    static void pushPair (Resampler& a, Resampler& b, float xa, float xb, Emit&& emit)
     {
-        const auto i0 = static_cast<int32_t> (std::ceil (-outPos - half));
-        const auto i1 = static_cast<int32_t> (std::floor (half - outPos));
-        double acc = 0.0;
-        double sum = 0.0;
-        for (int32_t i = i0; i <= i1; ++i)
+        a.write (xa);
+        b.write (xb);
+        while (a.ready())
         {
-            const double t = std::fabs (outPos + i) * scale;
-            const double pt = kTableResolution * t;
+            double accA = 0.0, accB = 0.0, sum = 0.0;
+            const float* const srcA = a.ring.data();
+            const float* const srcB = b.ring.data();
+            a.forEachTap ([&accA, &accB, &sum, srcA, srcB] (size_t index, double w) {
+                accA += w * srcA[index];
+                accB += w * srcB[index];
+                sum += w;
+            });
+            emit (static_cast<float> (accA / sum), static_cast<float> (accB / sum));
+            a.outPos = a.outPos + a.step;
+            b.outPos = a.outPos;
+        }
+    }
+
+private:
+    void write (float x) noexcept
+    {
+        ring[static_cast<size_t> (pos)] = x;
+        pos = (pos + 1) & mask;
+        outPos = outPos - 1.0;
+    }
+
+    bool ready() const noexcept { return outPos <= -static_cast<double> (half); }
+
+    // Calls tap(ring index, weight) for every source sample within the kernel around outPos, oldest
+    // last, skipping those at the kernel's end.
+    template <typename Tap>
+    void forEachTap (Tap&& tap) const
+    {
+        const double at = outPos;
+        const auto i0 = static_cast<int32_t> (std::ceil (-at - half));
+        const auto i1 = static_cast<int32_t> (std::floor (half - at));
+        // 256 × (|d| × scale) equals |d| × (256 × scale) to the bit: scaling by a power of two is exact.
+        const double tableScale = kTableResolution * scale;
+        const float* const kernel = table;
+        const int32_t newest = pos - 1;
+        const int32_t wrap = mask;
+        double distance = i0;  // the tap index as a double, counted exactly
+        for (int32_t i = i0; i <= i1; ++i, distance += 1.0)
+        {
+            const double pt = std::fabs (at + distance) * tableScale;
             const auto k = static_cast<int32_t> (pt);
             if (k > kLastTap)
                 continue;
             // The table difference is a single-precision subtraction; the interpolation is double.
-            const float diff = table[k + 1] - table[k];
-            const double w = table[k] + diff * (pt - k);
-            acc += w * ring[static_cast<size_t> ((pos - 1 - i) & mask)];
-            sum += w;
+            const float diff = kernel[k + 1] - kernel[k];
+            tap (static_cast<size_t> ((newest - i) & wrap), kernel[k] + diff * (pt - k));
         }
-        // Normalising by the weights actually used gives exact unity gain at every fractional position.
-        return static_cast<float> (acc / sum);
     }
 };
 } // namespace vr

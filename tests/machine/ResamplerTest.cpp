@@ -166,3 +166,27 @@ TEST (Resampler, ResetRestartsTheStream)
     EXPECT_EQ (first.out, second.out);
     EXPECT_EQ (first.perPush, second.perPush);
 }
+
+// The machine converts its stereo output with one paired push; each side must come out exactly as a
+// converter of its own would give it.
+TEST (Resampler, PairedPushEqualsTwoSeparatePushes)
+{
+    for (double to : { 44100.0, 96000.0, 22050.0 })
+    {
+        SCOPED_TRACE (testing::Message() << "48000 to " << to);
+        vr::Resampler left, right, pairLeft, pairRight;
+        for (auto* rs : { &left, &right, &pairLeft, &pairRight })
+            rs->init (48000, to);
+        const auto a = sine (1000, 48000, 3000), b = sine (7919, 48000, 3000);
+        const auto soloLeft = pushAll (left, a), soloRight = pushAll (right, b);
+
+        std::vector<float> outLeft, outRight;
+        for (size_t n = 0; n < a.size(); ++n)
+            vr::Resampler::pushPair (pairLeft, pairRight, a[n], b[n], [&] (float l, float r) {
+                outLeft.push_back (l);
+                outRight.push_back (r);
+            });
+        EXPECT_EQ (outLeft, soloLeft.out);
+        EXPECT_EQ (outRight, soloRight.out);
+    }
+}
