@@ -1,6 +1,8 @@
 #include "Reverb.h"
 
+#include "Allpass.h"
 #include "LeverTables.h"
+#include "Tone.h"
 #include "Xorshift.h"
 
 #include <algorithm>
@@ -16,15 +18,10 @@ constexpr double kCoreRate = 24000.0;
 // DC blocker of the input stage: a one-pole low-pass at 20 Hz, subtracted from the input.
 constexpr double kDcCoef = 0.9947776961345957;
 
-// Input tone filter: y = c0 h1 + c1 h + c2 h2 + c3 h3 - c4 y1 (gain 1 at DC, -4.8 dB at Nyquist).
-constexpr float kTone[5] { 0.91678f, 0.6364f, 0.16307f, 0.02875f, 0.745f };
-
 // Early taps behind the predelay: t0..t2 feed the right side, t3..t5 the left; t0 also feeds the loops.
 constexpr int32_t kEarlyTaps[6] { 1, 390, 654, 286, 675, 939 };
 // Weights of the early taps: the left side mirrors the right one with opposite signs.
 constexpr float kEarlyA = 0.36f, kEarlyB = 0.255f, kEarlyC = 0.225f;
-
-constexpr float kAllpassCoef = 0.70711f;
 
 // Base delays of the swept output taps. Each is moved by one of the three sweeps:
 // comb1 by m1, m2, m3; comb2 (b1, b2, b3) by m2, m3, m1; comb3 (c1, c2, c3) by m1, m2, m3.
@@ -226,11 +223,7 @@ void Reverb::tick (float x, float& left, float& right) noexcept
 
     dcState = static_cast<float> ((1.0 - dcCoef) * x + dcCoef * dcState);
     const float h = x - dcState;
-    const float y = kTone[0] * h1 + kTone[1] * h + kTone[2] * h2 + kTone[3] * h3 - kTone[4] * y1;
-    h3 = h2;
-    h2 = h1;
-    h1 = h;
-    y1 = y;
+    const float y = tone (kReverbTone, h, h1, h2, h3, y1);
 
     input.write (y);
     float t[6];
@@ -243,14 +236,7 @@ void Reverb::tick (float x, float& left, float& right) noexcept
     const float eR = kEarlyB * t[1] - kEarlyA * t[0] - kEarlyC * t[2];
     const float eL = kEarlyA * t[3] - kEarlyB * t[4] + kEarlyC * t[5];
 
-    float a = t[0];
-    for (auto [line, len] : { std::pair { &ap1, apLen[0] }, std::pair { &ap2, apLen[1] }, std::pair { &ap3, apLen[2] } })
-    {
-        const float v = line->read (len);
-        const float w = a + kAllpassCoef * v;
-        line->write (w);
-        a = v - kAllpassCoef * w;
-    }
+    const float a = allpass (ap3, apLen[2], allpass (ap2, apLen[1], allpass (ap1, apLen[0], t[0])));
     diffused.write (a);
 
     const float r1 = comb1.read (combLen[0]);
