@@ -33,6 +33,9 @@ struct Delay
 
     float readAfter (int32_t d) const noexcept { return buf[static_cast<size_t> ((pos - 1 - d) & mask)]; }
 
+    // The fractional read after this step's write: delay 0 is the sample just written.
+    float linAfter (double d) const noexcept { return lin (d + 1.0); }
+
     float lin (double d) const noexcept
     {
         const double u = static_cast<double> (pos) - d + static_cast<double> (mask + 1);

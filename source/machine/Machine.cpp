@@ -46,6 +46,7 @@ void Machine::prepare (double rate)
     ram.prepare (16384);
     echoLoop.prepare (8192);
     echoLine.prepare (8192);
+    space.prepare();
 
     latency = 0;
     if (! at48k)
@@ -136,6 +137,7 @@ void Machine::reset()
     echoLine.clear (true);
     echoFade = 0;
     echoH1 = echoH2 = echoH3 = echoY1 = 0.0f;
+    space.clear (true);
 
     oddSample = false;
     dcL = {};

@@ -6,6 +6,7 @@
 #include "Params.h"
 #include "Resampler.h"
 #include "Reverb.h"
+#include "Space.h"
 
 #include <array>
 #include <cmath>
@@ -33,6 +34,11 @@ struct Machine
     void reset();
     void tick (float in, float& outL, float& outR);
     void tick48 (float in, float& outL, float& outR);
+
+    // The 24 kHz core between the converters, on the input converter's output d: lever scheduling,
+    // output pair slew, program fade, drift and the program step. Gives the program's pair with the
+    // fade-out applied, ready for the output converter.
+    void coreStep (float d, float& left, float& right) noexcept;
 
     // The input converter on one core sample: emphasis, gain ranging with hiss, clipping, de-emphasis.
     double inputConverter (float x) noexcept;
@@ -91,6 +97,8 @@ struct Machine
     double outEmphXL = 0.0, outEmphYL = 0.0, outDeXL = 0.0, outDeYL = 0.0;
     double outEmphXR = 0.0, outEmphYR = 0.0, outDeXR = 0.0, outDeYR = 0.0;
 
+    Space space;
+
     std::array<double, 4> dcL {}, dcR {};   // low-pass states of the four output DC blockers
     std::array<Drift, 4> drift;
 
@@ -118,6 +126,21 @@ private:
     void slewOutputs() noexcept;
     void advanceProgramFade() noexcept;
     void runProgram (float x, float& left, float& right) noexcept;
+
+    // Program steps on the program input x, each beginning with x written into `ram`.
+    void delayStep (float x, float& left, float& right) noexcept;
+    void echoStep (float x, float& left, float& right) noexcept;
+    void phaseStep (float x, float& left, float& right) noexcept;
+    void chorusStep (float x, float& left, float& right) noexcept;
+
+    // `ram` read `extra` core samples behind the predelay, after this sample's write, following the
+    // predelay crossfade while it runs. The fractional form interpolates.
+    float predelayed (int32_t extra) const noexcept;
+    float predelayedLin (double extra) const noexcept;
+    // `tap` (a read of `ram` at a given predelay) at the predelay in use, moved toward the one being
+    // faded to while the predelay crossfade runs.
+    template <typename Tap>
+    float followPredelay (Tap tap) const noexcept;
     float outputConverter (float v, double& emphX, double& emphY, double& deX, double& deY) const noexcept;
     static float blockDc (float v, std::array<double, 4>& lp) noexcept;
     // Fraction of a lever crossfade with counter c: 0 at its start, 1199/1200 at its last sample.

@@ -78,19 +78,10 @@ void Machine::tick48 (float in, float& outL, float& outR)
     if (! skip)
     {
         const double d = inputConverter (static_cast<float> (v));
-        advanceCrossfades();
-        runScheduler();
-        if (sinceRFade < kSinceRFadeMax)
-            ++sinceRFade;
-        slewOutputs();
-        advanceProgramFade();
-        for (auto& generator : drift)
-            generator.tick();
-
         float left, right;
-        runProgram (inFade * static_cast<float> (d), left, right);
-        l = blockDc (outputConverter (outFade * left, outEmphXL, outEmphYL, outDeXL, outDeYL), dcL);
-        r = blockDc (outputConverter (outFade * right, outEmphXR, outEmphYR, outDeXR, outDeYR), dcR);
+        coreStep (static_cast<float> (d), left, right);
+        l = blockDc (outputConverter (left, outEmphXL, outEmphYL, outDeXL, outDeYL), dcL);
+        r = blockDc (outputConverter (right, outEmphXR, outEmphYR, outDeXR, outDeYR), dcR);
     }
 
     for (auto& s : outFilterL)
@@ -99,6 +90,22 @@ void Machine::tick48 (float in, float& outL, float& outR)
         r = s.tick (r);
     outL = static_cast<float> (l);
     outR = static_cast<float> (r);
+}
+
+void Machine::coreStep (float d, float& left, float& right) noexcept
+{
+    advanceCrossfades();
+    runScheduler();
+    if (sinceRFade < kSinceRFadeMax)
+        ++sinceRFade;
+    slewOutputs();
+    advanceProgramFade();
+    for (auto& generator : drift)
+        generator.tick();
+
+    runProgram (inFade * d, left, right);
+    left = outFade * left;
+    right = outFade * right;
 }
 
 double Machine::inputConverter (float x) noexcept
@@ -255,6 +262,7 @@ void Machine::clearProgramMemories()
     echoLine.clear (false);
     echoFade = 0;
     echoH1 = echoH2 = echoH3 = echoY1 = 0.0f;
+    space.clear (false);
 }
 
 void Machine::runProgram (float x, float& left, float& right) noexcept
@@ -268,11 +276,41 @@ void Machine::runProgram (float x, float& left, float& right) noexcept
             reverb.rearAmt = 1.0f - frontAmt;
             reverb.tick (x, left, right);
             return;
+        case kDelay:
+            delayStep (x, left, right);
+            return;
+        case kPhase:
+            phaseStep (x, left, right);
+            return;
+        case kChorus:
+            chorusStep (x, left, right);
+            return;
+        case kEcho:
+            echoStep (x, left, right);
+            return;
         default:
-            // Delay, Phase, Chorus, Echo and Space: their networks join here as steps of their own,
-            // reading `ram`, the crossfades and `frontAmt`. Until then they are silent.
-            left = right = 0.0f;
+            ram.write (x);
+            space.tick (predelayed (0), frontAmt, left, right);
             return;
     }
+}
+
+template <typename Tap>
+float Machine::followPredelay (Tap tap) const noexcept
+{
+    const float v = tap (predelayCur);
+    if (predelayFade == 0)
+        return v;
+    return v + (tap (predelayNext) - v) * fadeFraction (predelayFade);
+}
+
+float Machine::predelayed (int32_t extra) const noexcept
+{
+    return followPredelay ([this, extra] (int32_t pre) { return ram.readAfter (pre + extra); });
+}
+
+float Machine::predelayedLin (double extra) const noexcept
+{
+    return followPredelay ([this, extra] (int32_t pre) { return ram.linAfter (pre + extra); });
 }
 } // namespace vr

@@ -1,0 +1,115 @@
+#include "Machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Programs 2 and 3: a comb whose delay glides to the PHASE lever (Phase), and four randomly drifting
+// taps mixed by one of four modes (Chorus). Both take their input from `ram` behind the predelay.
+namespace vr
+{
+namespace
+{
+// The Phase program's fixed tap on the right, the longest PHASE delay (15 ms).
+constexpr int32_t kPhaseFixedTap = 357;
+
+// The Phase delay glides at |D| / 7920 core samples per core sample, but at least 14 per second, so
+// that it slows down as it nears the lever's position and still gets there: 0 to 357 in 42349.
+constexpr double kPhaseGlide = 0.00012626262626262626;
+constexpr double kPhaseGlideMin = 0.0005833333333333334;
+
+// Base delays of the four Chorus taps; the drift generators move each by 0 to 260 more.
+constexpr double kChorusTaps[4] { 936, 1133, 707, 1559 };
+
+// Chorus output weights by mode (I to IV) and tap. Mode II is the double-tracked voice.
+constexpr float kChorusLeft[4][4] {
+    { 1.0f, 0.0f, 0.0f, 0.0f },
+    { 0.0f, 0.0f, 1.0f, 0.0f },
+    { 0.70711f, 0.0f, 0.70711f, 0.0f },
+    { 0.57735f, 0.0f, 0.57735f, 0.57735f },
+};
+constexpr float kChorusRight[4][4] {
+    { 0.0f, 1.0f, 0.0f, 0.0f },
+    { 0.0f, 0.0f, 0.0f, 1.0f },
+    { 0.0f, 0.70711f, 0.0f, 0.70711f },
+    { 0.0f, 0.57735f, 0.57735f, -0.57735f },
+};
+
+// A mode change crossfades over about 50 ms.
+constexpr float kModeStep = 0.00083333335f;
+} // namespace
+
+void Machine::phaseStep (float x, float& left, float& right) noexcept
+{
+    ram.write (x);
+
+    if (phaseNow != phaseTarget)
+    {
+        const double d = phaseTarget - phaseNow;
+        const double s = std::max (std::fabs (d) * kPhaseGlide, kPhaseGlideMin);
+        if (std::fabs (d) <= s)
+            phaseNow = phaseTarget;
+        else
+            phaseNow += d > 0.0 ? s : -s;
+    }
+
+    const float swept = predelayedLin (phaseNow);
+    const float d0 = predelayed (0);
+    const float d357 = predelayed (kPhaseFixedTap);
+
+    // FRONT adds the taps, REAR subtracts them, which turns the notches into peaks.
+    const float k = 2.0f * frontAmt - 1.0f;
+    left = (swept + k * d0) * 0.5f;
+    right = (swept + k * d357) * 0.5f;
+}
+
+void Machine::chorusStep (float x, float& left, float& right) noexcept
+{
+    ram.write (x);
+    float t[4];
+    for (size_t j = 0; j < 4; ++j)
+        t[j] = predelayedLin (kChorusTaps[j] + drift[j].smooth);
+
+    // If the lever returns to the mode being faded from, both rows are that mode and it sounds at
+    // once; the fraction stays where it was and a later change carries on from there.
+    const int32_t q = std::clamp (params.chorus, 0, 3);
+    if (modeNow != static_cast<float> (q))
+    {
+        if (modeFrom < 0)
+        {
+            modeFrom = static_cast<int32_t> (modeNow);
+            modeFrac = kModeStep;
+        }
+        else
+        {
+            modeFrac = modeFrac + kModeStep;
+            if (modeFrac >= 1.0f)
+            {
+                modeNow = static_cast<float> (q);
+                modeFrom = -1;
+            }
+        }
+    }
+    const bool fading = modeFrom >= 0;
+    const auto a = static_cast<size_t> (fading ? modeFrom : static_cast<int32_t> (modeNow));
+    const auto b = static_cast<size_t> (q);
+    const float f = fading ? modeFrac : 0.0f;
+
+    float l = 0.0f, r = 0.0f;
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const float wl = kChorusLeft[a][j] + (kChorusLeft[b][j] - kChorusLeft[a][j]) * f;
+        const float wr = kChorusRight[a][j] + (kChorusRight[b][j] - kChorusRight[a][j]) * f;
+        l = l + wl * t[j];
+        r = r + wr * t[j];
+    }
+
+    if (frontAmt < 1.0f)
+    {
+        const float m = (l + r) * 0.70711f;
+        l = m + (l - m) * frontAmt;
+        r = m + (r - m) * frontAmt;
+    }
+    left = l;
+    right = r;
+}
+} // namespace vr
