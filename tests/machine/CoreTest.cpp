@@ -277,3 +277,91 @@ TEST (MachineCore, OutputPairSlews)
     }
     EXPECT_NEAR (n, 1200, 1);
 }
+
+namespace
+{
+// Levers at which every program makes itself heard.
+vr::Params audible (int program)
+{
+    auto p = quiet();
+    p.program = program;
+    p.predelay = 1;
+    p.ldelay = 20;
+    p.rdelay = 33;
+    p.phase = 9;
+    p.chorus = 2;
+    p.echo = 12;
+    return p;
+}
+
+// Every ordered pair of two different programs.
+std::vector<std::pair<int, int>> programPairs()
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (int from = 0; from < 6; ++from)
+        for (int to = 0; to < 6; ++to)
+            if (from != to)
+                pairs.emplace_back (from, to);
+    return pairs;
+}
+} // namespace
+
+// Between any two programs the switch is click-free: on a steady low sine the output never steps by
+// more than a sine of its peak could (a cut would step by about the peak itself).
+TEST (MachineCore, ProgramSwitchesDoNotClick)
+{
+    const double freq = 100.0;
+    const auto in = sine (freq, 48000, 0.25, 36000);
+    for (const auto& [from, to] : programPairs())
+    {
+        SCOPED_TRACE (testing::Message() << "program " << from << " to " << to);
+        MachineFixture f (48000, audible (from));
+        Stereo out { {}, {} };
+        float l, r;
+        for (size_t n = 0; n < in.size(); ++n)
+        {
+            if (n == 24000)
+                f.m.setParams (audible (to));
+            f.m.tick (in[n], l, r);
+            out.left.push_back (l);
+            out.right.push_back (r);
+        }
+        for (const auto* side : { &out.left, &out.right })
+        {
+            float peak = 0.0f, step = 0.0f;
+            for (size_t n = 24000; n < side->size(); ++n)
+            {
+                peak = std::max (peak, std::fabs ((*side)[n]));
+                step = std::max (step, std::fabs ((*side)[n] - (*side)[n - 1]));
+            }
+            EXPECT_LE (step, 1.25 * 2.0 * kPi * freq / 48000.0 * peak);
+        }
+    }
+}
+
+// The new program starts from emptied memories: if the input stops at the moment of the switch,
+// nothing comes out, neither of the program just left nor of what the new one held when it was last
+// left.
+TEST (MachineCore, ProgramSwitchesLeaveNothingOfTheOldProgram)
+{
+    for (const auto& [from, to] : programPairs())
+    {
+        SCOPED_TRACE (testing::Message() << "program " << from << " to " << to);
+        MachineFixture f (48000, audible (to));
+        const auto in = noise (30000);
+        auto switchTo = [&] (int program) {
+            f.m.setParams (audible (program));
+            size_t n = 0;
+            while (f.m.programNow != program && n < in.size())
+                f.core ({ in[n++] });
+            ASSERT_EQ (f.m.programNow, program);
+        };
+        ASSERT_NE (firstNonZero (f.core (in).left), -1);
+        switchTo (from);
+        ASSERT_NE (firstNonZero (f.core (in).left), -1);
+        switchTo (to);
+        const auto after = f.core (std::vector<float> (48000, 0.0f));
+        EXPECT_EQ (firstNonZero (after.left), -1);
+        EXPECT_EQ (firstNonZero (after.right), -1);
+    }
+}
