@@ -1,0 +1,53 @@
+#include "PresetBox.h"
+
+#include "Font.h"
+#include "Palette.h"
+
+namespace kui
+{
+void PresetBox::paint (juce::Graphics& g)
+{
+    const float a = uiScale;
+    const float b = 6.0f * a;
+    const float w = static_cast<float> (getWidth());
+    const float k = std::max (static_cast<float> (getHeight()) - 1.0f, 0.0f);
+    const float yc = k / 2.0f + 0.5f;
+
+    const float x1 = 0.6f * k + 0.5f;
+    const float x2 = std::max (w - 1.0f, 0.0f) + 0.5f - 0.6f * k;
+    juce::Path arrows;
+    arrows.addTriangle (x1 + 0.6f * b, yc - b, x1 + 0.6f * b, yc + b, x1 - 0.7f * b, yc);
+    arrows.addTriangle (x2 - 0.6f * b, yc - b, x2 - 0.6f * b, yc + b, x2 + 0.7f * b, yc);
+    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x80)));
+    g.fillPath (arrows, juce::AffineTransform::translation (0.0f, 1.2f * a));
+    g.setColour (kLabel);
+    g.fillPath (arrows);
+
+    g.setFont (font (16.0f * a, true, 0.0f));
+    shadowedText (g, modified ? shownName + " *" : shownName, { k + 0.5f, 0.5f, std::max (w - 1.0f - 2.0f * k, 0.0f), k },
+                  juce::Justification::centred, kText, 1.2f * a);
+}
+
+void PresetBox::mouseUp (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition();
+    const int w = getWidth(), h = getHeight();
+    if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h)
+        return;
+
+    if (p.x < h)
+    {
+        if (onStep)
+            onStep (-1);
+    }
+    else if (p.x > w - h)
+    {
+        if (onStep)
+            onStep (1);
+    }
+    else if (onClick)
+    {
+        onClick();
+    }
+}
+} // namespace kui
