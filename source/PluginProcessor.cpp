@@ -18,6 +18,9 @@ KestrelProcessor::KestrelProcessor()
             if (ranged->isAutomatable() && ranged != bypassParam)
                 soundParams.add (ranged);
 
+    // Both compare slots start equal, with A live.
+    park (sound(), 0);
+
     addListener (this);
 }
 
@@ -86,9 +89,6 @@ int KestrelProcessor::getCurrentProgram() { return 0; }
 void KestrelProcessor::setCurrentProgram (int) {}
 const juce::String KestrelProcessor::getProgramName (int) { return {}; }
 void KestrelProcessor::changeProgramName (int, const juce::String&) {}
-
-void KestrelProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KestrelProcessor::setStateInformation (const void*, int) {}
 
 bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -85,6 +86,54 @@ private:
 
     juce::Array<juce::RangedAudioParameter*> soundParams;
     Later later;
+
+    // Project state, presets and compare
+public:
+    // The live compare slot: normalised values indexed like soundParams, preset name and preset file.
+    struct Sound
+    {
+        std::vector<float> values;
+        juce::String preset;
+        juce::String presetFile;
+    };
+
+    Sound sound() const;
+    // The compare slot that is not live, and which slot is live (0 = A, 1 = B).
+    Sound parked() const;
+    int liveSlot() const;
+
+    // Root properties of the state tree ("preset", "presetFile", "mixlock", "uiw"). Writes are serialised
+    // with the host's copy of the state, which may be taken on any thread.
+    void setRootProperty (const juce::Identifier& name, const juce::var& value);
+
+    void applyValues (const k_presets::ValueMap& values, const juce::String& name, const juce::String& file);
+    void applyFactory (int index);
+    int factoryIndex() const;
+    juce::String presetName() const;
+    juce::File presetFile() const;
+    bool mixLock() const;
+    void stepPreset (int delta);
+    // The entry of the list of factory rows followed by the user files (file j at k_presets::kCount + j)
+    // that a step of delta reaches from the current preset.
+    int stepTarget (int delta, const juce::Array<juce::File>& userFiles) const;
+    bool presetModified() const;
+
+    // Reference values of the current user preset file; empty while a factory preset is current.
+    k_presets::ValueMap fileValues;
+
+    // Set by a successful restore: the undo history must not reach back across it.
+    std::atomic<bool> historyReset { false };
+
+private:
+    juce::var rootProperty (const juce::Identifier& name) const;
+    void park (const Sound& other, int live);
+
+    std::vector<float> otherValues;
+    juce::String otherPreset;
+    juce::String otherPresetFile;
+    std::atomic<int> slot { 0 };
+    juce::CriticalSection abLock;   // recursive; guards the four members above
+    juce::CriticalSection propertyLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelProcessor)
 };

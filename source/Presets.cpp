@@ -1,0 +1,136 @@
+// Preset loading, the current preset's identity, stepping with the preset box's arrows and the modified
+// mark.
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const juce::Identifier kPreset { "preset" };
+const juce::Identifier kPresetFile { "presetFile" };
+const juce::Identifier kMixLock { "mixlock" };
+
+// A load leaves a parameter alone when it is already this close, so loading twice changes nothing.
+constexpr float kApplyTolerance = 1e-6f;
+// The modified mark tolerates the rounding of a value that went through the host or a text field.
+constexpr float kModifiedTolerance = 1e-4f;
+
+// Wet only is a property of the routing, not of the sound: no preset touches it, and a locked mix stays.
+bool presetSkips (const juce::String& id, bool mixLocked)
+{
+    return id == "bypass" || id == "wetonly" || (mixLocked && id == "mix");
+}
+
+// Normalised value a reference asks of p: its own, or the default when the reference does not name p.
+float expectedValue (const juce::RangedAudioParameter& p, const k_presets::ValueMap& reference)
+{
+    const auto it = reference.find (p.paramID);
+    return it == reference.end() ? p.getDefaultValue() : p.convertTo0to1 (it->second);
+}
+} // namespace
+
+void KestrelProcessor::applyValues (const k_presets::ValueMap& values, const juce::String& name,
+                                    const juce::String& file)
+{
+    const bool locked = mixLock();
+    for (auto* p : soundParams)
+    {
+        if (presetSkips (p->paramID, locked))
+            continue;
+        // An infinite value (from a damaged file) counts as absent rather than as the end of the range.
+        const auto it = values.find (p->paramID);
+        const bool usable = it != values.end() && std::abs (it->second) <= std::numeric_limits<float>::max();
+        const float target = usable ? p->convertTo0to1 (it->second) : p->getDefaultValue();
+        if (std::abs (p->getValue() - target) <= kApplyTolerance)
+            continue;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (target);
+        p->endChangeGesture();
+    }
+    setRootProperty (kPreset, name);
+    setRootProperty (kPresetFile, file);
+}
+
+void KestrelProcessor::applyFactory (int index)
+{
+    const auto* preset = k_presets::row (index);
+    if (preset == nullptr)
+        return;
+    fileValues.clear();
+    applyValues (k_presets::parseFactory (index), preset->name, {});
+}
+
+int KestrelProcessor::factoryIndex() const
+{
+    if (rootProperty (kPresetFile).toString().isNotEmpty())
+        return -1;
+    const auto name = presetName();
+    for (int i = 0; i < k_presets::kCount; ++i)
+        if (name == k_presets::kPresets[static_cast<size_t> (i)].name)
+            return i;
+    return -1;
+}
+
+juce::String KestrelProcessor::presetName() const
+{
+    const auto name = rootProperty (kPreset);
+    return name.isVoid() ? juce::String (k_presets::kPresets[0].name) : name.toString();
+}
+
+juce::File KestrelProcessor::presetFile() const
+{
+    // Only a full path names a file; anything else in a damaged project names none.
+    const auto path = rootProperty (kPresetFile).toString();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+bool KestrelProcessor::mixLock() const
+{
+    return static_cast<bool> (rootProperty (kMixLock));
+}
+
+int KestrelProcessor::stepTarget (int delta, const juce::Array<juce::File>& userFiles) const
+{
+    const int count = k_presets::kCount + userFiles.size();
+    int current = factoryIndex();
+    if (current < 0)
+    {
+        const auto path = presetFile().getFullPathName();
+        for (int j = 0; j < userFiles.size(); ++j)
+            if (path.isNotEmpty() && userFiles[j].getFullPathName().equalsIgnoreCase (path))
+            {
+                current = k_presets::kCount + j;
+                break;
+            }
+    }
+
+    // A preset that is in neither list (a deleted file, a renamed preset) steps to either end.
+    if (current < 0)
+        return delta > 0 ? 0 : count - 1;
+    return ((count + delta + current) % count + count) % count;
+}
+
+void KestrelProcessor::stepPreset (int delta)
+{
+    // The user preset folder is not read yet, so the list holds the factory rows alone.
+    const juce::Array<juce::File> userFiles;
+    const int target = stepTarget (delta, userFiles);
+    if (target < k_presets::kCount)
+        applyFactory (target);
+}
+
+bool KestrelProcessor::presetModified() const
+{
+    const int index = factoryIndex();
+    if (index < 0 && fileValues.empty())
+        return false;
+
+    const auto reference = index >= 0 ? k_presets::parseFactory (index) : fileValues;
+    const bool locked = mixLock();
+    for (const auto* p : soundParams)
+        if (! presetSkips (p->paramID, locked)
+            && std::abs (p->getValue() - expectedValue (*p, reference)) > kModifiedTolerance)
+            return true;
+    return false;
+}

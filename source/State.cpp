@@ -1,0 +1,206 @@
+// The block the host keeps in its project: the live parameters and root properties, plus the parked
+// compare slot, so that an A/B comparison survives a save and reload.
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier kOther { "ABOTHER" };
+const juce::Identifier kParam { "PARAM" };
+const juce::Identifier kId { "id" };
+const juce::Identifier kValue { "value" };
+const juce::Identifier kSlot { "slot" };
+const juce::Identifier kPreset { "preset" };
+const juce::Identifier kPresetFile { "presetFile" };
+const juce::String kRootTag { "Kestrel" };
+
+// The framework's XML state wrapper: "VC2!", the text length, the text, a zero byte.
+constexpr juce::uint32 kStateMagic = 0x21324356;
+constexpr int kHeaderBytes = 8;
+
+// The framework's own reader takes the length as signed and so refuses lengths of 2 GB and more; read
+// unsigned, an oversized length simply means "use what is there".
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= kHeaderBytes)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != kStateMagic)
+        return nullptr;
+
+    const juce::uint32 length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length < 1)
+        return nullptr;
+
+    const auto available = static_cast<size_t> (sizeInBytes - kHeaderBytes);
+    const auto count = std::min (static_cast<size_t> (length), available);
+
+    // A zero-terminated copy: a multi-byte sequence cut off at the end of a damaged block must not lead
+    // the decoder past the host's buffer.
+    juce::HeapBlock<char> text (count + 1, true);
+    std::copy_n (bytes + kHeaderBytes, count, text.get());
+    if (text[0] == 0)
+        return nullptr;
+
+    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text.get())));
+}
+
+juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+juce::XmlElement* firstChildWithId (const juce::XmlElement& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getStringAttribute (kId) == id)
+            return child;
+    return nullptr;
+}
+
+float plainDefault (const juce::RangedAudioParameter& p)
+{
+    return p.convertFrom0to1 (p.getDefaultValue());
+}
+} // namespace
+
+KestrelProcessor::Sound KestrelProcessor::sound() const
+{
+    Sound s;
+    s.values.reserve (static_cast<size_t> (soundParams.size()));
+    for (const auto* p : soundParams)
+        s.values.push_back (p->getValue());
+    s.preset = rootProperty (kPreset).toString();
+    s.presetFile = rootProperty (kPresetFile).toString();
+    return s;
+}
+
+KestrelProcessor::Sound KestrelProcessor::parked() const
+{
+    const juce::ScopedLock lock (abLock);
+    return { otherValues, otherPreset, otherPresetFile };
+}
+
+int KestrelProcessor::liveSlot() const
+{
+    return slot.load();
+}
+
+void KestrelProcessor::park (const Sound& other, int live)
+{
+    const juce::ScopedLock lock (abLock);
+    otherValues = other.values;
+    otherPreset = other.preset;
+    otherPresetFile = other.presetFile;
+    slot.store (live);
+}
+
+juce::var KestrelProcessor::rootProperty (const juce::Identifier& name) const
+{
+    // A restore on a host thread swaps the whole tree; never read it half-replaced.
+    const juce::ScopedLock lock (propertyLock);
+    return tree.state.getProperty (name);
+}
+
+void KestrelProcessor::setRootProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock lock (propertyLock);
+    tree.state.setProperty (name, value, nullptr);
+}
+
+void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock (propertyLock);
+        copy = tree.copyState();
+    }
+    copy.removeChild (copy.getChildWithName (kOther), nullptr);
+
+    // The parameter state's lock was released with the copy: the two locks are never held together.
+    juce::ValueTree other (kOther);
+    {
+        const juce::ScopedLock lock (abLock);
+        other.setProperty (kSlot, slot.load(), nullptr);
+        other.setProperty (kPreset, otherPreset, nullptr);
+        other.setProperty (kPresetFile, otherPresetFile, nullptr);
+        const auto count = std::min (static_cast<size_t> (soundParams.size()), otherValues.size());
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto* p = soundParams[static_cast<int> (i)];
+            juce::ValueTree param (kParam);
+            param.setProperty (kId, p->paramID, nullptr);
+            param.setProperty (kValue, static_cast<double> (p->convertFrom0to1 (otherValues[i])), nullptr);
+            other.appendChild (param, nullptr);
+        }
+    }
+    copy.appendChild (other, nullptr);
+
+    if (auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = readStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
+        return;
+
+    std::unique_ptr<juce::XmlElement> other;
+    if (auto* found = firstChildTagged (*xml, kOther.toString()))
+    {
+        xml->removeChildElement (found, false);
+        other.reset (found);
+    }
+
+    // A non-finite value would reach the parameters as NaN: store the default in its place.
+    for (auto* child : xml->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (kParam.toString())
+            || std::isfinite (child->getDoubleAttribute (kValue)))
+            continue;
+        if (auto* p = tree.getParameter (child->getStringAttribute (kId)))
+            child->setAttribute (kValue, static_cast<double> (plainDefault (*p)));
+    }
+
+    {
+        const juce::ScopedLock lock (propertyLock);
+        tree.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+    // Parameters the block does not mention (written before they existed) go back to their defaults.
+    for (auto* p : getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (firstChildWithId (*xml, withId->getParameterID()) == nullptr)
+                p->setValueNotifyingHost (p->getDefaultValue());
+
+    Sound s = sound();
+    int live = 0;
+    if (other != nullptr)
+    {
+        live = other->getStringAttribute (kSlot).getIntValue() == 1 ? 1 : 0;
+        s.preset = other->getStringAttribute (kPreset);
+        s.presetFile = other->getStringAttribute (kPresetFile);
+        for (int i = 0; i < soundParams.size(); ++i)
+        {
+            const auto* p = soundParams[i];
+            auto& value = s.values[static_cast<size_t> (i)];
+            value = p->getDefaultValue();
+            if (const auto* param = firstChildWithId (*other, p->paramID))
+            {
+                const double plain = param->getDoubleAttribute (kValue);
+                if (std::isfinite (plain))
+                    value = p->convertTo0to1 (static_cast<float> (plain));
+            }
+        }
+    }
+    park (s, live);
+
+    historyReset.store (true, std::memory_order_release);
+}

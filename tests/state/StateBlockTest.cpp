@@ -1,0 +1,425 @@
+#include "StateFixture.h"
+
+#include <thread>
+
+using namespace statetest;
+
+namespace
+{
+constexpr int kParamCount = 35;
+
+juce::String line (const juce::XmlElement& xml)
+{
+    return xml.toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+// A processor whose every part of the state differs from a fresh one: random live values, all four
+// root properties, slot B live and a different random sound parked in A.
+struct Loaded
+{
+    explicit Loaded (int seed) : random (seed)
+    {
+        randomise (p, random);
+        p.setRootProperty ("preset", "Vocal Classic");
+        p.setRootProperty ("presetFile", "");
+        p.setRootProperty ("mixlock", true);
+        p.setRootProperty ("uiw", 812);
+        park (p, randomSound (p, random, "Night Take", "/home/u/presets/Night Take.oapreset"), 1);
+    }
+
+    juce::Random random;
+    KestrelProcessor p;
+};
+
+TEST (StateBlock, WrapperAndDocumentLayout)
+{
+    KestrelProcessor p;
+    p.setRootProperty ("preset", "Snare Big");
+    p.setRootProperty ("uiw", 700);
+    setPlain (p, "lowcut", 150.0f);
+
+    const auto block = save (p);
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), static_cast<int> (block.getSize() - 9));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Kestrel");
+    // Root properties in the order they were first set.
+    ASSERT_EQ (xml->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getAttributeName (0), "preset");
+    EXPECT_EQ (xml->getAttributeName (1), "uiw");
+
+    juce::StringArray liveIds;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        liveIds.add (child->getStringAttribute ("id"));
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+    }
+    EXPECT_EQ (liveIds.size(), kParamCount);
+    EXPECT_TRUE (liveIds.contains ("bypass"));
+    EXPECT_EQ (xml->getChildByAttribute ("id", "lowcut")->getStringAttribute ("value"), "150.0");
+
+    auto* other = xml->getChildElement (xml->getNumChildElements() - 1);
+    ASSERT_EQ (other->getTagName(), "ABOTHER");
+    EXPECT_EQ (xml->getChildByName ("ABOTHER"), other);
+    EXPECT_EQ (other->getAttributeName (0), "slot");
+    EXPECT_EQ (other->getAttributeName (1), "preset");
+    EXPECT_EQ (other->getAttributeName (2), "presetFile");
+    EXPECT_EQ (other->getStringAttribute ("slot"), "0");
+
+    // The parked slot was filled at construction, before lowcut moved: defaults in host order, no bypass.
+    const auto list = covered (p);
+    ASSERT_EQ (other->getNumChildElements(), static_cast<int> (list.size()));
+    for (int i = 0; i < other->getNumChildElements(); ++i)
+    {
+        const auto* child = other->getChildElement (i);
+        SCOPED_TRACE (child->getStringAttribute ("id"));
+        EXPECT_EQ (child->getStringAttribute ("id"), list[static_cast<size_t> (i)]->paramID);
+        EXPECT_EQ (child->getAttributeName (0), "id");
+    }
+    EXPECT_EQ (other->getChildByAttribute ("id", "lowcut")->getStringAttribute ("value"), "20.0");
+    EXPECT_EQ (other->getChildByAttribute ("id", "program2")->getStringAttribute ("value"), "3.0");
+}
+
+TEST (StateBlock, SavingLeavesTheProcessorAsItWas)
+{
+    Loaded loaded (1);
+    const auto before = snapshot (loaded.p);
+    const auto first = save (loaded.p);
+    const auto second = save (loaded.p);
+    EXPECT_EQ (first, second);
+    EXPECT_FALSE (loaded.p.tree.state.getChildWithName ("ABOTHER").isValid());
+    expectSame (before, snapshot (loaded.p));
+}
+
+TEST (StateBlock, RoundTripIntoAFreshInstanceIsExact)
+{
+    for (int seed : { 7, 480, 90210 })
+    {
+        SCOPED_TRACE (seed);
+        Loaded loaded (seed);
+        auto& original = loaded.p;
+        const auto block = save (original);
+
+        KestrelProcessor copy;
+        restore (copy, block);
+
+        for (auto* q : original.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (q);
+            SCOPED_TRACE (ranged->paramID);
+            EXPECT_NEAR (plain (copy, ranged->paramID), plain (original, ranged->paramID), plainTolerance (*ranged));
+            // What the renderer reads.
+            EXPECT_EQ (copy.tree.getRawParameterValue (ranged->paramID)->load(),
+                       original.tree.getRawParameterValue (ranged->paramID)->load());
+        }
+        EXPECT_EQ (rootProperties (copy), rootProperties (original));
+        EXPECT_EQ (copy.presetName(), "Vocal Classic");
+        EXPECT_TRUE (copy.mixLock());
+        EXPECT_EQ (static_cast<int> (copy.tree.state.getProperty ("uiw")), 812);
+
+        EXPECT_EQ (copy.liveSlot(), 1);
+        const auto parkedCopy = copy.parked();
+        const auto parkedOriginal = original.parked();
+        EXPECT_EQ (parkedCopy.preset, "Night Take");
+        EXPECT_EQ (parkedCopy.presetFile, "/home/u/presets/Night Take.oapreset");
+        const auto list = covered (copy);
+        ASSERT_EQ (parkedCopy.values.size(), list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_NEAR (list[i]->convertFrom0to1 (parkedCopy.values[i]),
+                         list[i]->convertFrom0to1 (parkedOriginal.values[i]), plainTolerance (*list[i]))
+                << list[i]->paramID;
+
+        EXPECT_TRUE (copy.historyReset.load());
+        // Nothing was lost on the way: the restored instance writes the very same block.
+        EXPECT_EQ (save (copy), block);
+    }
+}
+
+// Audio is only as equal as the state: once the renderer runs the machines, any parameter that did not
+// survive exactly shows up here.
+TEST (StateBlock, RestoredInstanceRendersTheSameAudio)
+{
+    Loaded loaded (33);
+    loaded.p.setRootProperty ("mixlock", false);
+    // Audible settings: power on, mixed output.
+    setPlain (loaded.p, "bypass", 0.0f);
+    setPlain (loaded.p, "wetonly", 0.0f);
+    KestrelProcessor copy;
+    restore (copy, save (loaded.p));
+
+    constexpr int block = 256;
+    for (auto* p : { &loaded.p, &copy })
+    {
+        p->setPlayConfigDetails (2, 2, 48000.0, block);
+        p->prepareToPlay (48000.0, block);
+    }
+
+    juce::Random noise (5);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> a (2, block), b (2, block);
+    for (int n = 0; n < 40; ++n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                a.setSample (ch, i, n < 10 ? noise.nextFloat() - 0.5f : 0.0f);
+        b.makeCopyOf (a);
+        loaded.p.processBlock (a, midi);
+        copy.processBlock (b, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << n << " channel " << ch << " sample " << i;
+    }
+}
+
+// Blocks that must change nothing at all: no parameter, property, slot, nor the history flag.
+TEST (StateBlock, DamagedBlocksChangeNothing)
+{
+    KestrelProcessor reference;
+    reference.setRootProperty ("preset", "Other");
+    setPlain (reference, "mix", 0.9f);
+    const auto good = save (reference);
+    const auto goodText = unwrap (good)->toString (juce::XmlElement::TextFormat().singleLine());
+
+    auto withLength = [] (juce::MemoryBlock block, juce::uint32 length) {
+        static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+        return block;
+    };
+    auto truncated = good;
+    truncated.setSize (good.getSize() / 2);
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+    auto zeroFirst = good;
+    static_cast<char*> (zeroFirst.getData())[8] = 0;
+    juce::MemoryBlock huge (10 * 1024 * 1024, false);
+    juce::Random bytes (11);
+    bytes.fillBitsRandomly (huge.getData(), huge.getSize());
+    std::memcpy (huge.getData(), good.getData(), 4);
+    huge = withLength (huge, static_cast<juce::uint32> (huge.getSize() - 9));
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", {} },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength (good, 0) },
+        { "huge length, cut text", withLength (truncated, 0xffffffffu) },
+        { "truncated text", truncated },
+        { "first text byte zero", zeroFirst },
+        { "not xml", wrap ("the quick brown fox") },
+        { "another root", wrap (goodText.replace ("<Kestrel", "<Kestrel2").replace ("</Kestrel>", "</Kestrel2>")) },
+        { "unclosed root", wrap ("<Kestrel preset=\"x\"><PARAM id=\"mix\" value=\"0.1\"/>") },
+        { "10 MB of noise", huge },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        Loaded loaded (3);
+        const auto before = snapshot (loaded.p);
+        restore (loaded.p, block);
+        expectSame (before, snapshot (loaded.p));
+        EXPECT_FALSE (loaded.p.historyReset.load());
+    }
+
+    // A negative size from a confused host.
+    Loaded loaded (3);
+    const auto before = snapshot (loaded.p);
+    loaded.p.setStateInformation (good.getData(), -1);
+    expectSame (before, snapshot (loaded.p));
+}
+
+// The state block text with the given live children and optional ABOTHER part.
+juce::MemoryBlock doc (const juce::String& root, const juce::String& body)
+{
+    return wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + " preset=\"P\">" + body + "</" + root + ">");
+}
+
+TEST (StateBlock, ValidBlocksFromOtherWritersRestoreByTheRules)
+{
+    // Only the bytes present are used when the length field promises more.
+    {
+        Loaded loaded (4);
+        auto block = doc ("Kestrel", "<PARAM id=\"mix\" value=\"0.25\"/>");
+        static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (0xfffffff0u);
+        restore (loaded.p, block);
+        EXPECT_FLOAT_EQ (plain (loaded.p, "mix"), 0.25f);
+        EXPECT_TRUE (loaded.p.historyReset.load());
+    }
+
+    // Tags in any letter case; the parked slot and slot come from ABOTHER.
+    {
+        Loaded loaded (5);
+        restore (loaded.p, doc ("kESTREL", "<param id=\"mix\" value=\"0.25\"/>"
+                                           "<abother slot=\"1\" preset=\"B\" presetFile=\"/b.oapreset\">"
+                                           "<PARAM id=\"mix\" value=\"0.75\"/></abother>"));
+        EXPECT_FLOAT_EQ (plain (loaded.p, "mix"), 0.25f);
+        EXPECT_EQ (loaded.p.liveSlot(), 1);
+        const auto parked = loaded.p.parked();
+        EXPECT_EQ (parked.preset, "B");
+        EXPECT_EQ (parked.presetFile, "/b.oapreset");
+        EXPECT_FLOAT_EQ (param (loaded.p, "mix").convertFrom0to1 (parked.values[coveredIndex (loaded.p, "mix")]), 0.75f);
+        EXPECT_FALSE (loaded.p.tree.state.getChildWithName ("abother").isValid());
+    }
+}
+
+TEST (StateBlock, MissingEntriesTakeDefaults)
+{
+    Loaded loaded (6);
+    auto& p = loaded.p;
+    setPlain (p, "bypass", 1.0f);
+    restore (p, doc ("Kestrel", "<PARAM id=\"mix\" value=\"0.3\"/><PARAM id=\"width\"/>"));
+
+    for (auto* q : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (q);
+        SCOPED_TRACE (ranged->paramID);
+        if (ranged->paramID == "mix")
+            EXPECT_FLOAT_EQ (plain (p, "mix"), 0.3f);
+        else
+            EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue());
+    }
+
+    // Without ABOTHER both slots are the restored sound, with A live.
+    const auto live = p.sound();
+    const auto parked = p.parked();
+    EXPECT_EQ (parked.values, live.values);
+    EXPECT_EQ (parked.preset, "P");
+    EXPECT_EQ (parked.presetFile, "");
+    EXPECT_EQ (p.liveSlot(), 0);
+    // Root properties are the block's: the earlier mix lock and width are gone.
+    EXPECT_EQ (rootProperties (p), "preset=P;");
+    EXPECT_FALSE (p.mixLock());
+}
+
+TEST (StateBlock, ParkedEntriesMissingOrWithoutValue)
+{
+    Loaded loaded (8);
+    restore (loaded.p, doc ("Kestrel", "<ABOTHER slot=\"0\"><PARAM id=\"width\"/><PARAM id=\"program2\"/>"
+                                       "<PARAM id=\"lowcut\" value=\"99999\"/></ABOTHER>"));
+    const auto parked = loaded.p.parked();
+    const auto list = covered (loaded.p);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto id = list[i]->paramID;
+        SCOPED_TRACE (id);
+        // No value reads as plain 0, clamped into the range; a value past the range is clamped too.
+        if (id == "width" || id == "program2")
+            EXPECT_EQ (parked.values[i], list[i]->convertTo0to1 (0.0f));
+        else if (id == "lowcut")
+            EXPECT_EQ (parked.values[i], 1.0f);
+        else
+            EXPECT_EQ (parked.values[i], list[i]->getDefaultValue());
+    }
+    EXPECT_EQ (parked.preset, "");
+}
+
+TEST (StateBlock, NonFiniteValuesBecomeDefaults)
+{
+    Loaded loaded (9);
+    auto& p = loaded.p;
+    restore (p, doc ("Kestrel", "<PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"width\" value=\"inf\"/>"
+                                "<PARAM id=\"lowcut\" value=\"-inf\"/><PARAM id=\"duck\" value=\"1e999\"/>"
+                                "<PARAM id=\"future\" value=\"nan\"/>"
+                                "<ABOTHER><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"width\" value=\"-inf\"/></ABOTHER>"));
+    const auto parked = p.parked();
+    const auto list = covered (p);
+    for (const char* id : { "mix", "width", "lowcut", "duck" })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_EQ (param (p, id).getValue(), param (p, id).getDefaultValue());
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ (parked.values[i], list[i]->getDefaultValue()) << list[i]->paramID;
+
+    // The default went into the tree in place of the bad text; an unknown id keeps what it had.
+    const auto resaved = unwrap (save (p));
+    EXPECT_EQ (resaved->getChildByAttribute ("id", "width")->getStringAttribute ("value"), "1.0");
+    EXPECT_EQ (resaved->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"),
+               static_cast<double> (param (p, "mix").convertFrom0to1 (param (p, "mix").getDefaultValue())));
+    EXPECT_EQ (resaved->getChildByAttribute ("id", "future")->getStringAttribute ("value"), "nan");
+}
+
+TEST (StateBlock, UnknownAndRepeatedEntries)
+{
+    Loaded loaded (10);
+    auto& p = loaded.p;
+    restore (p, doc ("Kestrel", "<PARAM id=\"future\" value=\"7\"/><Extra id=\"x\"/>"
+                                "<PARAM id=\"mix\" value=\"0.2\"/><PARAM id=\"mix\" value=\"0.4\"/>"
+                                "<ABOTHER><PARAM id=\"future\" value=\"1\"/>"
+                                "<PARAM id=\"width\" value=\"0.5\"/><PARAM id=\"width\" value=\"1.5\"/></ABOTHER>"));
+    // In the live part the parameter state follows its children in order; in ABOTHER the first wins.
+    EXPECT_FLOAT_EQ (plain (p, "mix"), 0.4f);
+    const auto parked = p.parked();
+    EXPECT_FLOAT_EQ (param (p, "width").convertFrom0to1 (parked.values[coveredIndex (p, "width")]), 0.5f);
+
+    // Foreign children stay in the tree and are written back.
+    const auto resaved = unwrap (save (p));
+    ASSERT_NE (resaved->getChildByAttribute ("id", "future"), nullptr);
+    EXPECT_EQ (resaved->getChildByAttribute ("id", "future")->getStringAttribute ("value"), "7");
+    EXPECT_NE (resaved->getChildByName ("Extra"), nullptr);
+    EXPECT_EQ (resaved->getNumChildElements() - 1, kParamCount + 3);
+}
+
+TEST (StateBlock, SlotAttributeReadsOnlyOneAsB)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "slot=\"1\"", 1 }, { "slot=\"0\"", 0 }, { "slot=\"2\"", 0 }, { "slot=\"-1\"", 0 },
+        { "slot=\"B\"", 0 }, { "slot=\"\"", 0 }, { "", 0 },
+    };
+    for (const auto& [attribute, expected] : cases)
+    {
+        SCOPED_TRACE (attribute);
+        Loaded loaded (12);   // slot B live before
+        restore (loaded.p, doc ("Kestrel", juce::String ("<ABOTHER ") + attribute + "/>"));
+        EXPECT_EQ (loaded.p.liveSlot(), expected);
+    }
+}
+
+// Host threads save while the message thread renames presets and the project reloads: no deadlock, and
+// every block is whole.
+TEST (StateBlock, SavesOnAnotherThreadStayWhole)
+{
+    Loaded loaded (13);
+    auto& p = loaded.p;
+    p.setRootProperty ("preset", "name start");
+    const auto initial = save (p);
+    std::atomic<bool> stop { false };
+    std::atomic<int> broken { 0 }, saves { 0 };
+
+    std::thread host ([&] {
+        while (! stop.load())
+        {
+            const auto xml = unwrap (save (p));
+            const bool whole = xml != nullptr && xml->getNumChildElements() == kParamCount + 1
+                               && xml->getChildElement (kParamCount)->hasTagName ("ABOTHER")
+                               && xml->getStringAttribute ("preset").startsWith ("name ");
+            broken += whole ? 0 : 1;
+            ++saves;
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        p.setRootProperty ("preset", "name " + juce::String (i));
+        if (i % 10 == 0)
+        {
+            restore (p, initial);
+            p.setRootProperty ("preset", "name restored");
+        }
+    }
+    while (saves.load() < 50)
+        std::this_thread::yield();
+    stop = true;
+    host.join();
+    EXPECT_EQ (broken.load(), 0);
+}
+} // namespace
