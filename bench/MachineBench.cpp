@@ -1,5 +1,6 @@
-// Speed of one machine running the Reverb program: ns per host sample at the common host rates, and
-// of the 48 kHz step alone. Denormals are flushed as the block renderer does.
+// Speed of one machine: running the Reverb program, ns per host sample at the common host rates and
+// of the 48 kHz step alone; and each of the six programs at 44.1 kHz, the costliest of which sets the
+// plug-in's worst case. Denormals are flushed as the block renderer does.
 #include "machine/Machine.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,23 @@ void machineAtHostRate (benchmark::State& state)
     runBlocks (state, m, [] (vr::Machine& mm, float x, float& l, float& r) { mm.tick (x, l, r); });
 }
 
+// Arg: the program, 0 Reverb, 1 Delay, 2 Phase, 3 Chorus, 4 Echo, 5 Space. The levers put every
+// program's taps off zero.
+void programAt44k (benchmark::State& state)
+{
+    vr::Params p;
+    p.program = static_cast<int32_t> (state.range (0));
+    p.ldelay = 20;
+    p.rdelay = 33;
+    p.phase = 9;
+    p.chorus = 3;
+    p.echo = 40;
+    vr::Machine m;
+    m.setParams (p);
+    m.prepare (44100.0);
+    runBlocks (state, m, [] (vr::Machine& mm, float x, float& l, float& r) { mm.tick (x, l, r); });
+}
+
 void tick48Alone (benchmark::State& state)
 {
     vr::Machine m;
@@ -72,5 +90,6 @@ void tick48Alone (benchmark::State& state)
 
 BENCHMARK (machineAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (tick48Alone);
+BENCHMARK (programAt44k)->DenseRange (0, 5);
 
 BENCHMARK_MAIN();
