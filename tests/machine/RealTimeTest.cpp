@@ -27,16 +27,17 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 using namespace vrtest;
 
 // After prepare, everything the audio thread calls runs without allocating: ticks at a resampled
-// rate, lever and program changes, a reset and the watchdog's own reset.
+// rate, lever and program changes, a reset, the watchdog's own reset and every program in turn.
 TEST (MachineRealTime, AudioThreadCallsDoNotAllocate)
 {
     vr::Params p;
     const long beforePrepare = allocations.load();
     MachineFixture f (44100, p);
     ASSERT_GT (allocations.load(), beforePrepare); // prepare allocates: the counter sees it
-    const auto in = sine (440, 44100, 0.5, 20000);
+    const auto in = sine (440, 44100, 0.5, 45000);
     float l, r;
 
+    int ran = 0;  // one bit per program that has run
     const long before = allocations.load();
     for (size_t n = 0; n < in.size(); ++n)
     {
@@ -58,7 +59,14 @@ TEST (MachineRealTime, AudioThreadCallsDoNotAllocate)
             f.m.reset();
         if (n == 15000)
             f.m.dcL[0] = std::numeric_limits<double>::quiet_NaN();
+        if (n >= 20000 && n % 5000 == 0)  // each switch has finished its fades before the next
+        {
+            p.program = static_cast<int32_t> (n / 5000 - 4) % 6;
+            f.m.setParams (p);
+        }
         f.m.tick (in[n], l, r);
+        ran |= 1 << f.m.programNow;
     }
     EXPECT_EQ (allocations.load() - before, 0);
+    EXPECT_EQ (ran, 0x3f);
 }
