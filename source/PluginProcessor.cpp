@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 
@@ -80,7 +81,7 @@ juce::AudioProcessorParameter* KestrelProcessor::getBypassParameter() const { re
 
 juce::AudioProcessorEditor* KestrelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KestrelEditor (*this);
 }
 
 bool KestrelProcessor::hasEditor() const { return true; }

@@ -167,6 +167,42 @@ TEST_P (HostedPlugin, RendersBlocksOfFiniteAudio)
     EXPECT_LT (energyOut, 100.0 * energyIn);
 }
 
+// The host opens the plug-in's window and closes it again; the plug-in plays on as before.
+TEST_P (HostedPlugin, EditorOpensAtItsDefaultSizeAndClosesCleanly)
+{
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "the framework's LV2 host embeds the plug-in's window through an X property that the "
+                        "virtual display rejects (BadAtom), which ends the whole test program";
+    constexpr int block = 256;
+    plugin->setPlayConfigDetails (2, 2, 48000.0, block);
+    plugin->prepareToPlay (48000.0, block);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getWidth(), 1000);
+        EXPECT_EQ (window->getHeight(), 650);
+    }
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float loudest = 0.0f;
+    for (int b = 0; b < 8; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, block);
+        plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto range = buffer.findMinMax (ch, 0, block);
+            ASSERT_TRUE (std::isfinite (range.getStart()) && std::isfinite (range.getEnd()));
+            loudest = std::max ({ loudest, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        }
+    }
+    plugin->releaseResources();
+    EXPECT_GT (loudest, 0.01f);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& info) { return std::string (formatName (info.param)); });
 } // namespace
