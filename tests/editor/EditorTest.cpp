@@ -438,3 +438,54 @@ TEST (EditorPages, RoutingPillsShowTheRoutingOnlyInDual)
     EXPECT_FLOAT_EQ (open.plain ("routing"), 1.0f);
 }
 } // namespace
+
+namespace
+{
+juce::Image paintAt (KestrelEditor& e, float density)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (e.getWidth()) * density),
+                       juce::roundToInt (static_cast<float> (e.getHeight()) * density), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (density));
+    e.paint (g);
+    return image;
+}
+
+TEST (EditorPanel, CacheIsBuiltPerWidthAndDensityAndKeptOtherwise)
+{
+    Open open;
+    auto& e = *open.editor;
+
+    paintAt (e, 2.0f);
+    EXPECT_EQ (e.bgCache.getBounds(), juce::Rectangle<int> (0, 0, 2000, 1300));
+    EXPECT_FLOAT_EQ (e.cachePixelScale, 2.0f);
+
+    paintAt (e, 1.0f);
+    EXPECT_EQ (e.bgCache.getBounds(), juce::Rectangle<int> (0, 0, 1000, 650));
+    const auto* pixels = e.bgCache.getPixelData();
+
+    // The title follows Dual and the page without a new panel rendering.
+    const auto titlePixels = [&] {
+        const auto image = paintAt (e, 1.0f);
+        juce::Colour brightest;
+        for (int y = 200; y < 222; ++y)
+            for (int x = 56; x < 160; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > brightest.getBrightness())
+                    brightest = image.getPixelAt (x, y);
+        return brightest;
+    };
+    EXPECT_TRUE (titlePixels().getSaturation() < 0.1f) << "MACHINE in white";
+    open.setPlain ("dual", 1.0f);
+    e.timerCallback();
+    const auto amber = titlePixels();
+    EXPECT_GT (amber.getRed(), amber.getBlue() + 60) << "MACHINE 1 in bright amber: " << amber.toString();
+    e.machine2Pill.onClick();
+    const auto teal = titlePixels();
+    EXPECT_GT (teal.getBlue(), teal.getRed() + 40) << "MACHINE 2 in bright teal: " << teal.toString();
+    EXPECT_EQ (e.bgCache.getPixelData(), pixels);
+
+    e.chooseSize (1);
+    paintAt (e, 1.0f);
+    EXPECT_EQ (e.bgCache.getBounds(), juce::Rectangle<int> (0, 0, 500, 325));
+}
+} // namespace
