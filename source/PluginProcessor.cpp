@@ -37,9 +37,34 @@ void KestrelProcessor::prepareToPlay (double sampleRate, int)
 {
     numIns = getTotalNumInputChannels() < 2 ? 1 : 2;
     numOuts = getTotalNumOutputChannels() < 2 ? 1 : 2;
+
+    const auto* bypass = static_cast<const juce::AudioProcessorParameter*> (bypassParam);
+    const bool on = bypass == nullptr || bypass->getValue() < 0.5f;
+    sentParams1 = firstMachineParams (on);
+    machine1.setParams (sentParams1);
+    machine1.prepare (sampleRate);
+
+    extras.prepare (sampleRate);
+    extras.set (extrasSettings());
+    extras.reset();
+
     hostRate = sampleRate;
 
-    dryLength = static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
+    sentParams2 = secondMachineParams (sentParams1);
+    machine2.setParams (sentParams2);
+    machine2.prepare (sampleRate);
+
+    secondRunning = false;
+    float g1, g2, series;
+    dualTargets (g1, g2, series);
+    gain1.jump (g1);
+    gain2.jump (g2);
+    seriesAmount.jump (series);
+    if (flag (params::dual))
+        secondRunning = true;
+
+    // The dry path waits for the machine's resampling and its own 4 internal samples.
+    dryLength = machine1.latency + static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
     dryL.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
     dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
     dryPos = 0;
@@ -59,13 +84,6 @@ void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void KestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     run (buffer, false);
-}
-
-void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool)
-{
-    if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
-        return;
-    resetPending.exchange (false, std::memory_order_acq_rel);
 }
 
 double KestrelProcessor::getTailLengthSeconds() const { return 40.0; }

@@ -2,6 +2,8 @@
 
 #include "FactoryPresets.h"
 #include "Parameters.h"
+#include "extras/Extras.h"
+#include "machine/Machine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,11 +70,43 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    // A linear ramp of the Dual section.
+    struct Ramp
+    {
+        float current = 0.0f;
+        float target = 0.0f;
+        float step = 0.0f;
+        int remaining = 0;
+
+        void jump (float value);
+        void moveTo (float value, int length);
+        float advance();
+    };
+
     // Renders one host block; the only audio-thread entry.
     void run (juce::AudioBuffer<float>& buffer, bool on);
+    void renderMain (juce::AudioBuffer<float>& buffer, float& blockPeak);
+    void renderPassThrough (juce::AudioBuffer<float>& buffer, float& blockPeak);
+    void publishMeters (float blockPeak);
+
+    // Per-block parameter reads.
+    float plain (params::Index index) const;
+    int choice (params::Index index) const;
+    bool flag (params::Index index) const;
+    vr::Params firstMachineParams (bool on) const;
+    vr::Params secondMachineParams (const vr::Params& first) const;
+    vx::Settings extrasSettings();
+    void dualTargets (float& g1, float& g2, float& series) const;
 
     std::array<std::atomic<float>*, params::kCount> rawValues {};
     juce::AudioParameterBool* bypassParam = nullptr;
+
+    vr::Machine machine1, machine2;
+    vx::Extras extras;
+    vr::Params sentParams1, sentParams2;
+    Ramp gain1, gain2, seriesAmount;
+    bool secondRunning = false;
+    bool passThrough = false;
 
     double hostRate = 48000.0;
     int numIns = 0;

@@ -92,15 +92,39 @@ TEST_P (HostedPlugin, IdentityAndQueries)
     }
 }
 
-TEST_P (HostedPlugin, ParametersInOrderWithDefaultTexts)
+TEST_P (HostedPlugin, ParametersWithNamesAndDefaultTexts)
 {
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), kParameterCount);
-    for (int i = 0; i < kParameterCount; ++i)
+    juce::StringArray names;
+    for (auto* p : parameters)
+        names.add (p->getName (64));
+
+    if (GetParam() == Format::vst3)
     {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (parameters[i]->getName (64), kExpected[i].name);
-        EXPECT_EQ (parameters[i]->getCurrentValueAsText(), kExpected[i].defaultText);
+        // VST3 keeps the plug-in's own order.
+        ASSERT_EQ (parameters.size(), kParameterCount) << names.joinIntoString (", ");
+        for (int i = 0; i < kParameterCount; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (parameters[i]->getName (64), kExpected[i].name);
+            EXPECT_EQ (parameters[i]->getCurrentValueAsText(), kExpected[i].defaultText);
+        }
+        return;
+    }
+
+    // The framework's LV2 host lists parameters by their URIs and adds the lv2:enabled port as a
+    // second "Bypass": every one of ours must be there once. It shows choice lists by their scale
+    // points (so a wrong description shows wrong entries) and other values as bare numbers.
+    EXPECT_EQ (parameters.size(), kParameterCount + 1) << names.joinIntoString (", ");
+    for (const auto& expected : kExpected)
+    {
+        SCOPED_TRACE (expected.name);
+        const int index = names.indexOf (expected.name);
+        ASSERT_GE (index, 0);
+        if (parameters[index]->getNumSteps() < 1000)
+            EXPECT_EQ (parameters[index]->getCurrentValueAsText(), expected.defaultText);
+        if (juce::String (expected.name) != "Bypass")
+            EXPECT_EQ (names.indexOf (expected.name, false, index + 1), -1);
     }
 }
 
@@ -117,9 +141,11 @@ TEST_P (HostedPlugin, AcceptsMonoAndStereoLayoutsOnly)
 {
     using Set = juce::AudioChannelSet;
     struct Case { Set in, out; bool supported; };
+    // An LV2 plug-in has a fixed set of ports: the bundle offers the stereo pair only.
+    const bool lv2 = GetParam() == Format::lv2;
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), ! lv2 },
+        { Set::mono(), Set::stereo(), ! lv2 },
         { Set::stereo(), Set::stereo(), true },
         { Set::stereo(), Set::mono(), false },
     };

@@ -53,7 +53,8 @@ TEST (ParameterText, ContinuousValues)
         { "pre", ptext::preTimeText, 62.5f, "62.5 ms" }, { "pre", ptext::preTimeText, 250.0f, "250 ms" },
         { "pre", ptext::preTimeText, 123.456789f, "123.457 ms" },
         { "balance", ptext::balanceText, 0.5f, "50 : 50" }, { "balance", ptext::balanceText, 0.0f, "100 : 0" },
-        { "balance", ptext::balanceText, 1.0f, "0 : 100" },  { "balance", ptext::balanceText, 0.255f, "75 : 25" },
+        { "balance", ptext::balanceText, 1.0f, "0 : 100" },  { "balance", ptext::balanceText, 0.254f, "75 : 25" },
+        { "balance", ptext::balanceText, 0.125f, "88 : 12" },
         { "balance", ptext::balanceText, -1.0f, "100 : 0" }, { "balance", ptext::balanceText, 1.5f, "0 : 100" },
     };
     for (const auto& c : cases)

@@ -1,0 +1,356 @@
+// The block renderer: one host block through the machines, the extras chain and the dry/wet mix.
+// Audio thread only: nothing here allocates, locks or waits.
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Note lengths in beats of the Pre+ note list.
+constexpr double kNoteBeats[] = { 0.0625, 0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.375, 0.5, 2.0 / 3.0, 0.75, 1.0 };
+constexpr double kDefaultTempo = 120.0;
+constexpr double kDualRampSeconds = 0.03;
+
+float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// The mono sum of a wet pair keeps the level of each program's typical image.
+float monoFactor (int program) noexcept
+{
+    switch (program)
+    {
+        case vr::kReverb:
+        case vr::kSpace: return 1.0f;
+        case vr::kChorus: return 0.70711f;
+        default: return 0.5f;
+    }
+}
+
+void raiseTo (std::atomic<float>& meter, float value) noexcept
+{
+    float seen = meter.load (std::memory_order_relaxed);
+    while (value > seen && ! meter.compare_exchange_weak (seen, value, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+} // namespace
+
+void KestrelProcessor::Ramp::jump (float value)
+{
+    current = target = value;
+    step = 0.0f;
+    remaining = 0;
+}
+
+void KestrelProcessor::Ramp::moveTo (float value, int length)
+{
+    if (value == target)
+        return;
+    target = value;
+    remaining = length;
+    step = (target - current) / static_cast<float> (length);
+}
+
+float KestrelProcessor::Ramp::advance()
+{
+    if (remaining > 0 && --remaining == 0)
+        current = target;
+    else if (remaining > 0)
+        current += step;
+    return current;
+}
+
+float KestrelProcessor::plain (params::Index index) const
+{
+    return rawValues[static_cast<size_t> (index)]->load (std::memory_order_acquire);
+}
+
+int KestrelProcessor::choice (params::Index index) const
+{
+    return static_cast<int> (std::lround (plain (index)));
+}
+
+bool KestrelProcessor::flag (params::Index index) const
+{
+    return plain (index) >= 0.5f;
+}
+
+vr::Params KestrelProcessor::firstMachineParams (bool on) const
+{
+    vr::Params p;
+    p.program = choice (params::program);
+    p.time = choice (params::time);
+    p.lf = choice (params::lf);
+    p.hf = choice (params::hf);
+    p.predelay = choice (params::predelay);
+    p.ldelay = choice (params::ldelay);
+    p.rdelay = choice (params::rdelay);
+    p.phase = choice (params::phase);
+    p.chorus = choice (params::chorus);
+    p.echo = choice (params::echo);
+    p.outputs = choice (params::outputs);
+    p.noise = flag (params::noise);
+    p.mix = plain (params::mix);
+    p.wetOnly = flag (params::wetonly);
+    p.power = on;
+    return p;
+}
+
+vr::Params KestrelProcessor::secondMachineParams (const vr::Params& first) const
+{
+    vr::Params p = first;
+    p.program = choice (params::program2);
+    p.time = choice (params::time2);
+    p.lf = choice (params::lf2);
+    p.hf = choice (params::hf2);
+    p.predelay = choice (params::predelay2);
+    p.ldelay = choice (params::ldelay2);
+    p.rdelay = choice (params::rdelay2);
+    p.phase = choice (params::phase2);
+    p.chorus = choice (params::chorus2);
+    p.echo = choice (params::echo2);
+    return p;
+}
+
+vx::Settings KestrelProcessor::extrasSettings()
+{
+    vx::Settings s;
+    s.duck = plain (params::duck);
+    s.lowCut = plain (params::lowcut);
+    s.highCut = plain (params::highcut);
+    s.width = plain (params::width);
+
+    if (flag (params::presync))
+    {
+        double tempo = kDefaultTempo;
+        if (auto* head = getPlayHead())
+            if (const auto position = head->getPosition())
+                if (const auto bpm = position->getBpm())
+                    if (*bpm >= 20.0 && *bpm <= 999.0)
+                        tempo = *bpm;
+        const int note = std::clamp (choice (params::prenote), 0, 9);
+        s.preSeconds = kNoteBeats[note] * 60.0 / tempo;
+    }
+    else
+    {
+        s.preSeconds = plain (params::preplus) / 1000.0;
+    }
+    return s;
+}
+
+void KestrelProcessor::dualTargets (float& g1, float& g2, float& series) const
+{
+    const float b = std::clamp (plain (params::balance), 0.0f, 1.0f);
+    if (flag (params::dual) && b > 0.0f)
+    {
+        constexpr float halfPi = 1.5707964f;
+        g1 = b >= 1.0f ? 0.0f : std::cos (b * halfPi);
+        g2 = b >= 1.0f ? 1.0f : std::sin (b * halfPi);
+    }
+    else
+    {
+        g1 = 1.0f;
+        g2 = 0.0f;
+    }
+    series = plain (params::routing) >= 0.5f ? 1.0f : 0.0f;
+}
+
+void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
+        return;
+
+    const bool reset = resetPending.exchange (false, std::memory_order_acq_rel);
+    if (reset)
+    {
+        machine1.reset();
+        std::fill (dryL.begin(), dryL.end(), 0.0f);
+        std::fill (dryR.begin(), dryR.end(), 0.0f);
+        dryPos = 0;
+        machine2.reset();
+    }
+
+    const auto p1 = firstMachineParams (on);
+    if (p1 != sentParams1)
+    {
+        machine1.setParams (p1);
+        sentParams1 = p1;
+    }
+    const auto p2 = secondMachineParams (p1);
+    if (p2 != sentParams2)
+    {
+        machine2.setParams (p2);
+        sentParams2 = p2;
+    }
+
+    extras.set (extrasSettings());
+    if (reset)
+    {
+        extras.reset();
+        secondRunning = false;
+    }
+
+    float g1, g2, series;
+    dualTargets (g1, g2, series);
+    if (reset)
+    {
+        gain1.jump (g1);
+        gain2.jump (g2);
+        seriesAmount.jump (series);
+    }
+    else
+    {
+        const int length = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
+        gain1.moveTo (g1, length);
+        gain2.moveTo (g2, length);
+        seriesAmount.moveTo (series, length);
+    }
+
+    if (flag (params::dual))
+        secondRunning = true;
+
+    float blockPeak = 0.0f;
+    if (! on && machine1.wet == 0.0f && machine1.dry == 1.0f)
+    {
+        renderPassThrough (buffer, blockPeak);
+    }
+    else
+    {
+        passThrough = false;
+        renderMain (buffer, blockPeak);
+    }
+
+    for (int ch = numOuts; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    publishMeters (blockPeak);
+
+    if (secondRunning && ! flag (params::dual) && gain1.remaining == 0 && gain2.remaining == 0
+        && gain1.current == 1.0f && gain2.current == 0.0f)
+    {
+        secondRunning = false;
+        machine2.reset();
+    }
+}
+
+void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& blockPeak)
+{
+    const float* inLeft = buffer.getReadPointer (0);
+    const float* inRight = buffer.getReadPointer (numIns - 1);
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = buffer.getWritePointer (numOuts - 1);
+    const float monoSum = monoFactor (machine1.programNow);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float inL = sanitise (inLeft[i]);
+        const float inR = sanitise (inRight[i]);
+        const float x = numIns == 2 ? (inL + inR) * 0.5f : inL;
+        const float y = extras.preDelay (x);
+
+        float left, right;
+        machine1.tick (y, left, right);
+
+        if (secondRunning)
+        {
+            const float a = gain1.advance();
+            const float b = gain2.advance();
+            const float s = seriesAmount.advance();
+            float input = y;
+            if (s != 0.0f)
+            {
+                const float m = (left + right) * 0.5f;
+                input = s == 1.0f ? m : s * m + (1.0f - s) * y;
+            }
+            float left2, right2;
+            machine2.tick (input, left2, right2);
+            left = a * left + b * left2;
+            right = a * right + b * right2;
+        }
+
+        const double duck = extras.duckGain (std::max (std::abs (inL), std::abs (inR)));
+        if (duck != 1.0)
+        {
+            left = static_cast<float> (left * duck);
+            right = static_cast<float> (right * duck);
+        }
+        extras.applyCuts (left, right);
+        if (numOuts == 2)
+            extras.applyWidth (left, right);
+
+        dryL[static_cast<size_t> (dryPos)] = inL;
+        dryR[static_cast<size_t> (dryPos)] = inR;
+        dryPos = dryPos >= dryLength ? 0 : dryPos + 1;
+        const float dL = dryL[static_cast<size_t> (dryPos)];
+        const float dR = dryR[static_cast<size_t> (dryPos)];
+
+        const float wet = machine1.wet;
+        const float dry = machine1.dry;
+        if (numOuts == 2)
+        {
+            outLeft[i] = dry * dL + wet * left;
+            outRight[i] = dry * dR + wet * right;
+            blockPeak = std::max (blockPeak, std::max (std::abs (outLeft[i]), std::abs (outRight[i])));
+        }
+        else
+        {
+            outLeft[i] = dry * dL + wet * monoSum * (left + right);
+            blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
+        }
+    }
+}
+
+void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, float& blockPeak)
+{
+    if (! passThrough)
+    {
+        machine1.reset();
+        machine2.reset();
+    }
+    passThrough = true;
+
+    const float* inLeft = buffer.getReadPointer (0);
+    const float* inRight = buffer.getReadPointer (numIns - 1);
+    float* outLeft = buffer.getWritePointer (0);
+    float* outRight = buffer.getWritePointer (numOuts - 1);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        dryL[static_cast<size_t> (dryPos)] = sanitise (inLeft[i]);
+        dryR[static_cast<size_t> (dryPos)] = sanitise (inRight[i]);
+        dryPos = dryPos >= dryLength ? 0 : dryPos + 1;
+        outLeft[i] = dryL[static_cast<size_t> (dryPos)];
+        blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
+        if (numOuts == 2)
+        {
+            outRight[i] = dryR[static_cast<size_t> (dryPos)];
+            blockPeak = std::max (blockPeak, std::abs (outRight[i]));
+        }
+    }
+}
+
+void KestrelProcessor::publishMeters (float blockPeak)
+{
+    auto takeMeter = [] (vr::Machine& m, int& clips) {
+        const auto ratio = static_cast<float> (m.peak / m.clipLevel);
+        m.peak = 0.0;
+        clips += m.clips;
+        m.clips = 0;
+        return ratio;
+    };
+
+    int clips = 0;
+    float level = takeMeter (machine1, clips);
+    if (secondRunning)
+        level = std::max (level, takeMeter (machine2, clips));
+
+    raiseTo (inputLevel, level);
+    raiseTo (outputPeak, blockPeak);
+    if (clips != 0)
+        clipCount.fetch_add (clips, std::memory_order_relaxed);
+}

@@ -1,0 +1,189 @@
+// The audio callback must never allocate or lock. This program replaces the global allocation functions
+// and the mutex entry points with counting versions; counting is armed only around processBlock.
+#include "support/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+// glibc's own entry points, so that operator new and malloc each count once.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+
+namespace
+{
+thread_local bool armed = false;
+std::atomic<long> allocations { 0 };
+std::atomic<long> locks { 0 };
+
+void noteAllocation()
+{
+    if (armed)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+void* allocate (std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new (std::size_t size, std::align_val_t align)
+{
+    noteAllocation();
+    if (void* p = __libc_memalign (static_cast<std::size_t> (align), size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+// malloc itself, for code that bypasses operator new.
+extern "C" void* malloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+extern "C" void* calloc (std::size_t n, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (n, size);
+}
+extern "C" void* realloc (void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+// Every mutex (std::mutex, the framework's critical sections) goes through these.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
+{
+    using Fn = int (*) (pthread_mutex_t*);
+    static const auto next = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (armed)
+        locks.fetch_add (1, std::memory_order_relaxed);
+    return next (m);
+}
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* m)
+{
+    using Fn = int (*) (pthread_mutex_t*);
+    static const auto next = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "pthread_mutex_trylock"));
+    if (armed)
+        locks.fetch_add (1, std::memory_order_relaxed);
+    return next (m);
+}
+
+namespace
+{
+struct Armed
+{
+    Armed() { armed = true; }
+    ~Armed() { armed = false; }
+};
+
+TEST (RealtimeSafety, TheCountersSeeWhatTheyCount)
+{
+    const long before = allocations.load();
+    {
+        Armed on;
+        auto* p = new int (3);
+        delete p;
+        std::mutex m;
+        m.lock();
+        m.unlock();
+    }
+    EXPECT_EQ (allocations.load() - before, 1);
+    EXPECT_GE (locks.load(), 1);
+    locks = 0;
+}
+
+struct Config { double rate; int ins, outs; };
+
+class AutomatedRun : public ::testing::TestWithParam<Config>
+{
+};
+
+// Every block: every parameter to a random value (programs, Dual, routing, bypass, sync included) and a
+// random block size from 1 to 4096.
+TEST_P (AutomatedRun, ProcessBlockNeitherAllocatesNorLocks)
+{
+    const auto config = GetParam();
+    ProcessorRig rig (config.ins, config.outs);
+    rig.prepare (config.rate, 4096);
+
+    std::mt19937 random (static_cast<unsigned> (config.rate) + static_cast<unsigned> (config.ins * 10 + config.outs));
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSize (1, 4096);
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::MidiBuffer midi;
+    auto& parameters = rig->getParameters();
+
+    const long allocationsBefore = allocations.load();
+    const long locksBefore = locks.load();
+    double rendered = 0.0;
+    float worst = 0.0f;
+    while (rendered < config.rate * 60.0)
+    {
+        for (auto* p : parameters)
+            p->setValueNotifyingHost (unit (random));
+        const int n = blockSize (random);
+        buffer.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, 0.5f * (unit (random) * 2.0f - 1.0f));
+        {
+            Armed on;
+            if (unit (random) < 0.05f)
+                rig->processBlockBypassed (buffer, midi);
+            else
+                rig->processBlock (buffer, midi);
+        }
+        for (int ch = 0; ch < config.outs; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (s));
+                worst = std::max (worst, std::abs (s));
+            }
+        rendered += n;
+    }
+    EXPECT_EQ (allocations.load() - allocationsBefore, 0) << "allocations in the audio callback";
+    EXPECT_EQ (locks.load() - locksBefore, 0) << "locks in the audio callback";
+    EXPECT_LT (worst, 16.0f);   // +24 dBFS
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndLayouts, AutomatedRun,
+                          ::testing::Values (Config { 44100.0, 2, 2 }, Config { 48000.0, 2, 2 }, Config { 96000.0, 2, 2 },
+                                             Config { 44100.0, 1, 1 }, Config { 48000.0, 1, 2 }, Config { 96000.0, 1, 1 }),
+                          [] (const auto& info) {
+                              return std::to_string (static_cast<int> (info.param.rate)) + "_" + std::to_string (info.param.ins)
+                                     + "in" + std::to_string (info.param.outs) + "out";
+                          });
+} // namespace
