@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 
 namespace
@@ -227,6 +229,78 @@ TEST_P (HostedPlugin, EditorOpensAtItsDefaultSizeAndClosesCleanly)
     }
     plugin->releaseResources();
     EXPECT_GT (loudest, 0.01f);
+}
+
+// The levers that step in whole numbers although a host sees them as continuous, with their maximum.
+const std::map<juce::String, int> kIntMaximum {
+    { "Delay left", 63 },   { "Delay right", 63 },   { "Phase", 15 },   { "Echo", 63 },
+    { "Delay left 2", 63 }, { "Delay right 2", 63 }, { "Phase 2", 15 }, { "Echo 2", 63 },
+};
+
+const char* defaultText (const juce::String& name)
+{
+    for (const auto& e : kExpected)
+        if (name == e.name)
+            return e.defaultText;
+    return nullptr;
+}
+
+// A DAW saves the project and opens it again in a new instance: every parameter comes back.
+TEST_P (HostedPlugin, SavedStateReloadsIntoANewInstance)
+{
+    constexpr int block = 512;
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), kParameterCount);
+
+    // Away from each default and apart from each other, so that a reload that fell back to defaults or
+    // mixed parameters up cannot pass; on the parameter's own grid, so that what the host reads back is
+    // what the plug-in holds.
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i];
+        float value = (p->getDefaultValue() < 0.5f ? 0.8f : 0.1f) + 0.004f * static_cast<float> (i);
+        const auto integer = kIntMaximum.find (p->getName (64));
+        const int steps = integer != kIntMaximum.end() ? integer->second + 1 : p->getNumSteps();
+        if (steps < juce::AudioProcessor::getDefaultNumParameterSteps())
+            value = std::round (value * static_cast<float> (steps - 1)) / static_cast<float> (steps - 1);
+        p->setValueNotifyingHost (value);
+    }
+    // Some formats pass changes between host and plug-in with the next block, both ways.
+    auto playOneBlock = [] (juce::AudioPluginInstance& instance) {
+        instance.setPlayConfigDetails (2, 2, 48000.0, block);
+        instance.prepareToPlay (48000.0, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    };
+    playOneBlock (*plugin);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto reloaded = load (GetParam(), 48000.0, block);
+    ASSERT_NE (reloaded, nullptr);
+    reloaded->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    playOneBlock (*reloaded);
+
+    const auto& restored = reloaded->getParameters();
+    ASSERT_EQ (restored.size(), parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto name = parameters[i]->getName (64);
+        SCOPED_TRACE (name);
+        ASSERT_EQ (restored[i]->getName (64), name);
+        // The framework's LV2 host keeps the bypass to itself: it does not move through the parameter.
+        const bool hostOwned = GetParam() == Format::lv2 && name == "Bypass";
+        if (const auto* text = defaultText (name); text != nullptr && ! hostOwned)
+            EXPECT_NE (parameters[i]->getCurrentValueAsText(), text);
+        EXPECT_EQ (restored[i]->getCurrentValueAsText(), parameters[i]->getCurrentValueAsText());
+        EXPECT_NEAR (restored[i]->getValue(), parameters[i]->getValue(), 1e-5f);
+    }
+    plugin->releaseResources();
+    reloaded->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
