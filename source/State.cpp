@@ -45,6 +45,11 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (text[0] == 0)
         return nullptr;
 
+    // The framework's string sizes its storage from a decoding pass that malformed sequences can fool:
+    // such bytes would overrun it, and they are no XML anyway.
+    if (! juce::CharPointer_UTF8::isValidString (text.get(), static_cast<int> (count)))
+        return nullptr;
+
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text.get())));
 }
 

@@ -1,5 +1,6 @@
 #include "StateFixture.h"
 
+#include <string_view>
 #include <thread>
 
 using namespace statetest;
@@ -200,6 +201,10 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
     static_cast<char*> (wrongMagic.getData())[3] = '?';
     auto zeroFirst = good;
     static_cast<char*> (zeroFirst.getData())[8] = 0;
+    // A lead byte of a four-byte sequence with no continuation, inside the preset name.
+    auto badUtf8 = good;
+    auto* raw = static_cast<char*> (badUtf8.getData());
+    raw[8 + std::string_view (raw + 8, badUtf8.getSize() - 9).find ("Other")] = static_cast<char> (0xf0);
     juce::MemoryBlock huge (10 * 1024 * 1024, false);
     juce::Random bytes (11);
     bytes.fillBitsRandomly (huge.getData(), huge.getSize());
@@ -215,6 +220,7 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
         { "truncated text", truncated },
         { "first text byte zero", zeroFirst },
         { "not xml", wrap ("the quick brown fox") },
+        { "malformed UTF-8", badUtf8 },
         { "another root", wrap (goodText.replace ("<Kestrel", "<Kestrel2").replace ("</Kestrel>", "</Kestrel2>")) },
         { "unclosed root", wrap ("<Kestrel preset=\"x\"><PARAM id=\"mix\" value=\"0.1\"/>") },
         { "10 MB of noise", huge },
