@@ -1,6 +1,8 @@
 // Loads the built VST3 and LV2 bundles through the framework's plug-in hosting, as a DAW does, and
 // checks what a host sees: identity, parameters, bypass, layouts, tail and audio.
 #include <gtest/gtest.h>
+#include "HostedLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -29,38 +31,6 @@ const ExpectedParameter kExpected[kParameterCount] = {
     { "Predelay 2", "40 ms" }, { "Delay left 2", "0 ms" }, { "Delay right 2", "0 ms" }, { "Phase 2", "0.0 ms" },
     { "Chorus 2", "I" }, { "Echo 2", "0 ms" },
 };
-
-enum class Format { vst3, lv2 };
-
-const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
-
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    std::unique_ptr<juce::AudioPluginFormat> host;
-
-    if (format == Format::vst3)
-    {
-        host = std::make_unique<juce::VST3PluginFormat>();
-        host->findAllTypesForFile (found, TARN_VST3_BUNDLE);
-    }
-    else
-    {
-        // LV2 plug-ins are found by URI once their folder is on the search path.
-        host = std::make_unique<juce::LV2PluginFormat>();
-        const juce::File bundle (TARN_LV2_BUNDLE);
-        host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
-        host->findAllTypesForFile (found, TARN_LV2_URI);
-    }
-
-    if (found.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = host->createInstanceFromDescription (*found[0], rate, block, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {

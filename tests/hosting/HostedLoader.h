@@ -1,0 +1,48 @@
+#pragma once
+
+// Finds and loads the built plug-in bundles through the framework's plug-in hosting, as a DAW does.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+enum class Format { vst3, lv2 };
+
+inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    std::unique_ptr<juce::AudioPluginFormat> host;
+
+    if (format == Format::vst3)
+    {
+        host = std::make_unique<juce::VST3PluginFormat>();
+        host->findAllTypesForFile (found, TARN_VST3_BUNDLE);
+    }
+    else
+    {
+        // LV2 plug-ins are found by URI once their folder is on the search path.
+        host = std::make_unique<juce::LV2PluginFormat>();
+        const juce::File bundle (TARN_LV2_BUNDLE);
+        host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+        host->findAllTypesForFile (found, TARN_LV2_URI);
+    }
+
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = host->createInstanceFromDescription (*found[0], rate, block, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+// The hosted parameter with this name (the LV2 host lists them in its own order).
+inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
