@@ -244,7 +244,6 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& bloc
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getWritePointer (numOuts - 1);
-    const float monoSum = monoFactor (machine1.programNow);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -299,7 +298,8 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& bloc
         }
         else
         {
-            outLeft[i] = dry * dL + wet * monoSum * (left + right);
+            // The program can change within the block, at the end of its fade-out.
+            outLeft[i] = dry * dL + wet * monoFactor (machine1.programNow) * (left + right);
             blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
         }
     }

@@ -74,23 +74,31 @@ TEST (Renderer, DryKeepsTheStereoImageAtTheReportedLatency)
 
 TEST (Renderer, MonoOutputSumsTheWetPairWithTheProgramFactor)
 {
+    // Programs with a wide image sum at full level, the others at the level of one side.
+    struct Case { int program; float factor; };
+    const Case cases[] = { { 0, 1.0f }, { 1, 0.5f }, { 2, 0.5f }, { 3, 0.70711f }, { 4, 0.5f }, { 5, 1.0f } };
     const auto x = noise (12000, 0.3f);
-    ProcessorRig stereoOut (1, 2), monoOut (1, 1);
-    for (auto* rig : { &stereoOut, &monoOut })
+    for (const auto& c : cases)
     {
-        wetOnly (*rig);
-        rig->set ("width", 1.0f);
-        rig->prepare (kRate);
+        SCOPED_TRACE (c.program);
+        ProcessorRig stereoOut (1, 2), monoOut (1, 1);
+        for (auto* rig : { &stereoOut, &monoOut })
+        {
+            wetOnly (*rig);
+            rig->set ("program", static_cast<float> (c.program));
+            rig->set ("echo", 10.0f);
+            rig->prepare (kRate);
+        }
+        const auto pair = stereoOut.render ({ x }, 512);
+        const auto sum = monoOut.render ({ x }, 512);
+        double energy = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_NEAR (sum[0][i], c.factor * (pair[0][i] + pair[1][i]), 1e-6f) << i;
+            energy += sum[0][i] * sum[0][i];
+        }
+        EXPECT_GT (energy, 1e-3);
     }
-    const auto pair = stereoOut.render ({ x }, 512);
-    const auto sum = monoOut.render ({ x }, 512);
-    double energy = 0.0;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        ASSERT_NEAR (sum[0][i], pair[0][i] + pair[1][i], 1e-6f) << i;
-        energy += sum[0][i] * sum[0][i];
-    }
-    EXPECT_GT (energy, 1e-3);
 }
 
 TEST (Renderer, NonFiniteInputActsAsSilenceInWetAndDry)
