@@ -40,11 +40,8 @@ struct Resampler
         while (ready())
         {
             double acc = 0.0, sum = 0.0;
-            const float* const src = ring.data();
-            forEachTap ([&acc, &sum, src] (size_t index, double w) {
-                acc += w * src[index];
-                sum += w;
-            });
+            const float* const src[1] { ring.data() };
+            convolve (src, 1, &acc, sum);
             // Normalising by the weights actually used gives exact unity gain at every fractional position.
             emit (static_cast<float> (acc / sum));
             outPos = outPos + step;
@@ -61,21 +58,27 @@ struct Resampler
         b.write (xb);
         while (a.ready())
         {
-            double accA = 0.0, accB = 0.0, sum = 0.0;
-            const float* const srcA = a.ring.data();
-            const float* const srcB = b.ring.data();
-            a.forEachTap ([&accA, &accB, &sum, srcA, srcB] (size_t index, double w) {
-                accA += w * srcA[index];
-                accB += w * srcB[index];
-                sum += w;
-            });
-            emit (static_cast<float> (accA / sum), static_cast<float> (accB / sum));
+            double acc[2] {}, sum = 0.0;
+            const float* const src[2] { a.ring.data(), b.ring.data() };
+            a.convolve (src, 2, acc, sum);
+            emit (static_cast<float> (acc[0] / sum), static_cast<float> (acc[1] / sum));
             a.outPos = a.outPos + a.step;
             b.outPos = a.outPos;
         }
     }
 
 private:
+    // One entry per kernel table step k: K(k / 256) and K((k + 1) / 256) - K(k / 256), the difference
+    // formed in single precision, both held as doubles for the interpolation.
+    struct Segment
+    {
+        double base, slope;
+    };
+    static const Segment* segments();
+
+    const Segment* segment = nullptr;
+    std::vector<double> weights;   // the taps' weights of one output, oldest tap first
+
     void write (float x) noexcept
     {
         ring[static_cast<size_t> (pos)] = x;
@@ -85,30 +88,9 @@ private:
 
     bool ready() const noexcept { return outPos <= -static_cast<double> (half); }
 
-    // Calls tap(ring index, weight) for every source sample within the kernel around outPos, oldest
-    // last, skipping those at the kernel's end.
-    template <typename Tap>
-    void forEachTap (Tap&& tap) const
-    {
-        const double at = outPos;
-        const auto i0 = static_cast<int32_t> (std::ceil (-at - half));
-        const auto i1 = static_cast<int32_t> (std::floor (half - at));
-        // 256 × (|d| × scale) equals |d| × (256 × scale) to the bit: scaling by a power of two is exact.
-        const double tableScale = kTableResolution * scale;
-        const float* const kernel = table;
-        const int32_t newest = pos - 1;
-        const int32_t wrap = mask;
-        double distance = i0;  // the tap index as a double, counted exactly
-        for (int32_t i = i0; i <= i1; ++i, distance += 1.0)
-        {
-            const double pt = std::fabs (at + distance) * tableScale;
-            const auto k = static_cast<int32_t> (pt);
-            if (k > kLastTap)
-                continue;
-            // The table difference is a single-precision subtraction; the interpolation is double.
-            const float diff = kernel[k + 1] - kernel[k];
-            tap (static_cast<size_t> ((newest - i) & wrap), kernel[k] + diff * (pt - k));
-        }
-    }
+    // For `channels` rings (1 or 2) read alike: acc[c] = the sum of w_i × ring_c[tap i], sum = the sum
+    // of w_i, over the taps within the kernel around outPos (tap i is the sample pushed i pushes before
+    // the newest one), w_i the linearly interpolated kernel value.
+    void convolve (const float* const* src, int channels, double* acc, double& sum) noexcept;
 };
 } // namespace vr

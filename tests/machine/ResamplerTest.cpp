@@ -190,3 +190,65 @@ TEST (Resampler, PairedPushEqualsTwoSeparatePushes)
         EXPECT_EQ (outRight, soloRight.out);
     }
 }
+
+// The converter sums its taps in two interleaved running sums for speed. Against one running sum in
+// tap order, computed here straight from the kernel table, the outputs may differ only by the rounding
+// of the double sums: far below -120 dBFS, on a full-scale sine and on noise, at every ratio.
+TEST (Resampler, SplitSumsStayWithinRoundingOfOneRunningSum)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> noise (6000);
+    for (auto& x : noise)
+        x = dist (rng);
+
+    const double pairs[][2] = { { 44100, 48000 }, { 48000, 44100 }, { 96000, 48000 }, { 48000, 96000 }, { 88200, 48000 } };
+    for (const auto& rates : pairs)
+        for (const auto& in : { sine (997, rates[0], 6000), noise })
+        {
+            SCOPED_TRACE (testing::Message() << rates[0] << " to " << rates[1]);
+            vr::Resampler rs;
+            rs.init (rates[0], rates[1]);
+            const auto fast = pushAll (rs, in).out;
+
+            // One running sum over the taps, from the newest (i0) to the oldest (i1).
+            const float* k = vr::Resampler::kernel();
+            std::vector<float> reference;
+            double outPos = 1.0;
+            for (size_t n = 0; n < in.size(); ++n)
+            {
+                outPos -= 1.0;
+                while (outPos <= -rs.half)
+                {
+                    double acc = 0.0, sum = 0.0;
+                    const auto i0 = static_cast<int> (std::ceil (-outPos - rs.half));
+                    const auto i1 = static_cast<int> (std::floor (rs.half - outPos));
+                    for (int i = i0; i <= i1; ++i)
+                    {
+                        const double t = std::fabs (outPos + i) * rs.scale;
+                        const auto kk = static_cast<int> (256.0 * t);
+                        if (kk > 3071)
+                            continue;
+                        const float diff = k[kk + 1] - k[kk];
+                        const double w = k[kk] + diff * (256.0 * t - kk);
+                        // Before the first push the ring holds zeros.
+                        const float x = static_cast<long> (n) >= i ? in[n - static_cast<size_t> (i)] : 0.0f;
+                        acc += w * x;
+                        sum += w;
+                    }
+                    reference.push_back (static_cast<float> (acc / sum));
+                    outPos += rs.step;
+                }
+            }
+
+            ASSERT_EQ (fast.size(), reference.size());
+            size_t equal = 0;
+            for (size_t n = 0; n < fast.size(); ++n)
+            {
+                ASSERT_LT (std::fabs (fast[n] - reference[n]), 1e-6f) << "output " << n;
+                equal += fast[n] == reference[n] ? 1 : 0;
+            }
+            // Rounding moves a float output only now and then.
+            EXPECT_GT (equal, fast.size() * 99 / 100);
+        }
+}
