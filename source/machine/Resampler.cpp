@@ -68,6 +68,35 @@ const Resampler::Segment* Resampler::segments()
     return table.data();
 }
 
+Resampler::Strided Resampler::strided (double scale)
+{
+    // One regrouped table per stride, built on first use; the machine meets 256 (scale 1), 128 (from
+    // 96 kHz) and 64 (from 192 kHz).
+    struct Table
+    {
+        int stride;
+        std::vector<double> base, slope;
+    };
+    auto build = [] (int stride) {
+        Table t { stride, std::vector<double> (kLastTap + 1), std::vector<double> (kLastTap + 1) };
+        const Segment* seg = segments();
+        const int perResidue = (kLastTap + 1) / stride;
+        for (int k = 0; k <= kLastTap; ++k)
+        {
+            const auto at = static_cast<size_t> ((k % stride) * perResidue + k / stride);
+            t.base[at] = seg[k].base;
+            t.slope[at] = seg[k].slope;
+        }
+        return t;
+    };
+    static const Table tables[] { build (256), build (128), build (64) };
+
+    for (const auto& t : tables)
+        if (kTableResolution * scale == static_cast<double> (t.stride))
+            return { t.stride, t.base.data(), t.slope.data() };
+    return {};
+}
+
 void Resampler::init (double sourceRate, double destinationRate)
 {
     step = sourceRate / destinationRate;
@@ -79,6 +108,7 @@ void Resampler::init (double sourceRate, double destinationRate)
     outPos = 1.0;
     table = kernel();
     segment = segments();
+    byStride = strided (scale);
     weights.assign (static_cast<size_t> (2 * half + 2), 0.0);
 }
 
@@ -136,6 +166,15 @@ Lanes dot (Lanes lanes, const double* w, const float* x, int n, int parity) noex
         lanes = addTo (lanes, 1, w[0] * static_cast<double> (x[0]));
         j = 1;
     }
+#if defined(__SSE2__)
+    // Four at a time, each pair added in turn.
+    for (; j + 3 < n; j += 4)
+    {
+        const __m128 xs = _mm_loadu_ps (x + j);
+        lanes = _mm_add_pd (lanes, _mm_mul_pd (_mm_loadu_pd (w + j), _mm_cvtps_pd (xs)));
+        lanes = _mm_add_pd (lanes, _mm_mul_pd (_mm_loadu_pd (w + j + 2), _mm_cvtps_pd (_mm_movehl_ps (xs, xs))));
+    }
+#endif
     for (; j + 1 < n; j += 2)
     {
 #if defined(__SSE2__)
@@ -157,15 +196,14 @@ void Resampler::convolve (const float* const* src, int channels, double* acc, do
     // 256 × (|d| × scale) equals |d| × (256 × scale) to the bit: scaling by a power of two is exact.
     const double tableScale = kTableResolution * scale;
     const double at = outPos;
-    const Segment* const seg = segment;
     auto position = [at, tableScale] (int32_t i) { return std::fabs (at + static_cast<double> (i)) * tableScale; };
-    auto weight = [seg] (double pt) {
-        const auto k = static_cast<int32_t> (pt);
-        return seg[k].base + seg[k].slope * (pt - static_cast<double> (k));
-    };
 
-    auto i0 = static_cast<int32_t> (std::ceil (-at - half));
-    auto i1 = static_cast<int32_t> (std::floor (half - at));
+    // outPos is negative here and exact sums of it with whole numbers are exact, so the range
+    // ceil(-outPos - half) .. floor(half - outPos) is ceil(-outPos) - half .. floor(-outPos) + half.
+    const auto below = static_cast<int32_t> (-at);   // floor(-outPos)
+    const int32_t centre = static_cast<double> (below) == -at ? below : below + 1;   // ceil(-outPos)
+    auto i0 = centre - half;
+    auto i1 = below + half;
     // The kernel ends at entry 3072. The taps beyond it carry no weight and are left out; they can only
     // lie at the two ends of the range, as the distance from outPos grows towards both.
     while (i0 <= i1 && static_cast<int32_t> (position (i0)) > kLastTap)
@@ -175,10 +213,45 @@ void Resampler::convolve (const float* const* src, int channels, double* acc, do
     const int count = i1 - i0 + 1;
 
     // Weights in the ring's order, oldest tap (i1) first: place j holds tap i1 - j.
-    double* const w = weights.data();
+    if (byStride.stride != 0)
+        weighByStride (i1, count, centre);
+    else
+        weighOneByOne (i1, count);
+    const double* const w = weights.data();
     Lanes weightSum = noLanes();
     int j = 0;
+    for (; j + 1 < count; j += 2)
+    {
 #if defined(__SSE2__)
+        weightSum = _mm_add_pd (weightSum, _mm_loadu_pd (w + j));
+#else
+        weightSum.v[0] += w[j];
+        weightSum.v[1] += w[j + 1];
+#endif
+    }
+    if (j < count)
+        weightSum = addTo (weightSum, 0, w[j]);
+    sum = total (weightSum);
+
+    // The window of taps runs from `start` upwards in the ring, wrapping at most once.
+    const int32_t start = (pos - 1 - i1) & mask;
+    const int first = std::min (count, mask + 1 - start);
+    for (int c = 0; c < channels; ++c)
+    {
+        const Lanes lanes = dot (noLanes(), w, src[c] + start, first, 0);
+        acc[c] = total (dot (lanes, w + first, src[c], count - first, first & 1));
+    }
+}
+
+void Resampler::weighOneByOne (int32_t i1, int count) noexcept
+{
+    const double tableScale = kTableResolution * scale;
+    const double at = outPos;
+    const Segment* const seg = segment;
+    double* const w = weights.data();
+    int j = 0;
+#if defined(__SSE2__)
+    // Two taps at a time, each worked out exactly as one alone.
     const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
     const __m128d scaleV = _mm_set1_pd (tableScale);
     const __m128d origin = _mm_set1_pd (at);
@@ -191,33 +264,76 @@ void Resampler::convolve (const float* const* src, int channels, double* acc, do
         const __m128d frac = _mm_sub_pd (pt, _mm_cvtepi32_pd (k));
         const __m128d s0 = _mm_loadu_pd (&seg[_mm_cvtsi128_si32 (k)].base);
         const __m128d s1 = _mm_loadu_pd (&seg[_mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 1))].base);
-        const __m128d wv = _mm_add_pd (_mm_unpacklo_pd (s0, s1), _mm_mul_pd (_mm_unpackhi_pd (s0, s1), frac));
-        _mm_storeu_pd (w + j, wv);
-        weightSum = _mm_add_pd (weightSum, wv);
-    }
-#else
-    for (; j + 1 < count; j += 2)
-    {
-        w[j] = weight (position (i1 - j));
-        w[j + 1] = weight (position (i1 - j - 1));
-        weightSum.v[0] += w[j];
-        weightSum.v[1] += w[j + 1];
+        _mm_storeu_pd (w + j, _mm_add_pd (_mm_unpacklo_pd (s0, s1), _mm_mul_pd (_mm_unpackhi_pd (s0, s1), frac)));
     }
 #endif
-    if (j < count)
+    for (; j < count; ++j)
     {
-        w[j] = weight (position (i1 - j));
-        weightSum = addTo (weightSum, 0, w[j]);
+        const double pt = std::fabs (at + static_cast<double> (i1 - j)) * tableScale;
+        const auto k = static_cast<int32_t> (pt);
+        w[j] = seg[k].base + seg[k].slope * (pt - static_cast<double> (k));
     }
-    sum = total (weightSum);
+}
 
-    // The window of taps runs from `start` upwards in the ring, wrapping at most once.
-    const int32_t start = (pos - 1 - i1) & mask;
-    const int first = std::min (count, mask + 1 - start);
-    for (int c = 0; c < channels; ++c)
+// The taps at and after the output's position (outPos + i >= 0) lie at table positions p + m × stride
+// for m = 0, 1, ..., the ones before it at q + m × stride, with p and q those of the two taps next to
+// the position. Position times stride is exact for these strides, so the fractional part of every
+// position on one side is that of its first tap, and the weights come out the same to the bit as
+// one by one.
+void Resampler::weighByStride (int32_t i1, int count, int32_t centre) noexcept
+{
+    const int32_t i0 = i1 - count + 1;
+    const double at = outPos;
+    const double s = byStride.stride;
+    const int perResidue = (kLastTap + 1) / byStride.stride;
+    double* const w = weights.data();
+    // Where in the regrouped table the side whose tap nearest to the output's position is `nearest`
+    // starts, and the fractional position all its taps share.
+    auto side = [&] (int32_t nearest, double& frac) {
+        const double pt = std::fabs (at + static_cast<double> (nearest)) * s;
+        const auto k = static_cast<int32_t> (pt);
+        frac = pt - static_cast<double> (k);
+        return static_cast<size_t> ((k % byStride.stride) * perResidue + k / byStride.stride);
+    };
+
+    // Taps from the first at or after the output's position.
+    centre = std::clamp (centre, i0, i1 + 1);
+    const int after = i1 - centre + 1;   // taps i1 down to centre: places 0 .. after - 1
+    const int before = count - after;    // taps centre - 1 down to i0: places after .. count - 1
+    if (after > 0)
     {
-        const Lanes lanes = dot (noLanes(), w, src[c] + start, first, 0);
-        acc[c] = total (dot (lanes, w + first, src[c], count - first, first & 1));
+        double frac;
+        const auto place = side (centre, frac);
+        const double* base = byStride.base + place;
+        const double* slope = byStride.slope + place;
+        // Place j holds tap i1 - j, which is after - 1 - j steps from the centre.
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128d f = _mm_set1_pd (frac);
+        for (; j + 1 < after; j += 2)
+        {
+            const __m128d b = _mm_loadu_pd (base + after - 2 - j), sl = _mm_loadu_pd (slope + after - 2 - j);
+            const __m128d v = _mm_add_pd (b, _mm_mul_pd (sl, f));
+            _mm_storeu_pd (w + j, _mm_shuffle_pd (v, v, 1));
+        }
+#endif
+        for (; j < after; ++j)
+            w[j] = base[after - 1 - j] + slope[after - 1 - j] * frac;
+    }
+    if (before > 0)
+    {
+        double frac;
+        const auto place = side (centre - 1, frac);
+        const double* base = byStride.base + place;
+        const double* slope = byStride.slope + place;
+        int m = 0;
+#if defined(__SSE2__)
+        const __m128d f = _mm_set1_pd (frac);
+        for (; m + 1 < before; m += 2)
+            _mm_storeu_pd (w + after + m, _mm_add_pd (_mm_loadu_pd (base + m), _mm_mul_pd (_mm_loadu_pd (slope + m), f)));
+#endif
+        for (; m < before; ++m)
+            w[after + m] = base[m] + slope[m] * frac;
     }
 }
 } // namespace vr

@@ -76,8 +76,25 @@ private:
     };
     static const Segment* segments();
 
+    // When 256 × scale is a whole power of two (scale 1, 1/2, 1/4, ...), neighbouring taps lie exactly
+    // `stride` table entries apart and all taps on one side of the output share one fractional table
+    // position. The table is then also kept regrouped by entry modulo stride, so that one side's
+    // entries lie next to each other: entry k sits at place (k % stride) × (3072 / stride) + k / stride.
+    struct Strided
+    {
+        int stride = 0;                  // 0: the taps' positions have to be worked out one by one
+        const double* base = nullptr;
+        const double* slope = nullptr;
+    };
+    static Strided strided (double scale);
+
     const Segment* segment = nullptr;
+    Strided byStride;
     std::vector<double> weights;   // the taps' weights of one output, oldest tap first
+
+    // Fill weights[j] for the taps i = i1 - j, j < count; centre is ceil(-outPos).
+    void weighOneByOne (int32_t i1, int count) noexcept;
+    void weighByStride (int32_t i1, int count, int32_t centre) noexcept;
 
     void write (float x) noexcept
     {
