@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace vr
 {
@@ -30,12 +33,12 @@ constexpr double kComb2Taps[3] { 2281, 1254, 1860 };
 constexpr double kComb3Taps[3] { 2522, 1061, 2144 };
 constexpr float kFixedTapGain[3] { 0.8325f, 0.75f, 0.75f };
 
-// Signs of a1 a2 a3 b1 b2 b3 c1 c2 c3 f1 f2 f3 in the four output sums.
-constexpr float kOutputSigns[4][12] {
-    { +1, -1, -1, -1, +1, -1, +1, +1, -1, -1, -1, +1 },
-    { -1, +1, -1, +1, +1, +1, -1, -1, -1, -1, -1, +1 },
-    { -1, -1, -1, -1, +1, +1, -1, +1, -1, +1, +1, -1 },
-    { +1, +1, -1, +1, +1, -1, +1, -1, -1, +1, +1, -1 },
+// Signs of each tap (a1 a2 a3 b1 b2 b3 c1 c2 c3 f1 f2 f3) in the four output sums S1 to S4.
+alignas (16) constexpr float kOutputSignsByTap[12][4] {
+    { +1, -1, -1, +1 }, { -1, +1, -1, +1 }, { -1, -1, -1, -1 },   // a1 a2 a3
+    { -1, +1, -1, +1 }, { +1, +1, +1, +1 }, { -1, +1, +1, -1 },   // b1 b2 b3
+    { +1, -1, -1, +1 }, { +1, -1, +1, -1 }, { -1, -1, -1, -1 },   // c1 c2 c3
+    { -1, -1, +1, +1 }, { -1, -1, +1, +1 }, { +1, +1, -1, -1 },   // f1 f2 f3
 };
 constexpr float kOutputScale = 0.6247f;
 
@@ -261,14 +264,23 @@ void Reverb::tick (float x, float& left, float& right) noexcept
         kFixedTapGain[1] * comb2.read (fixedTap[1]),
         kFixedTapGain[2] * comb3.read (fixedTap[2]),
     };
+    // The four sums side by side, one per lane; a sign is exactly ±1, so each lane adds or subtracts
+    // its taps in the table's order whichever way it is computed.
     float s[4];
+#if defined(__SSE__)
+    __m128 sums = _mm_mul_ps (_mm_load_ps (kOutputSignsByTap[0]), _mm_set1_ps (taps[0]));
+    for (int j = 1; j < 12; ++j)
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_load_ps (kOutputSignsByTap[j]), _mm_set1_ps (taps[j])));
+    _mm_storeu_ps (s, sums);
+#else
     for (int k = 0; k < 4; ++k)
     {
-        float sum = kOutputSigns[k][0] * taps[0];
+        float sum = kOutputSignsByTap[0][k] * taps[0];
         for (int j = 1; j < 12; ++j)
-            sum = sum + kOutputSigns[k][j] * taps[j];
+            sum = sum + kOutputSignsByTap[j][k] * taps[j];
         s[k] = sum;
     }
+#endif
 
     const auto in = static_cast<float> (loopInput) * a;
     comb1.write (in - loopGain[0] * loopHigh[0].tick (loopLow[0].tick (r1)));
