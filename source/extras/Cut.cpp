@@ -102,7 +102,13 @@ void Cut::tick (float& left, float& right)
         }
     }
 
-    const double lt = std::log (targetFreq);
+    // The target changes at most once per block: its logarithm is taken once per change.
+    if (targetFreq != logTargetOf)
+    {
+        logTargetOf = targetFreq;
+        logTarget = std::log (targetFreq);
+    }
+    const double lt = logTarget;
     if (std::abs (lt - logFreq) <= kGlideSettled)
     {
         if (freq != targetFreq)

@@ -22,6 +22,8 @@ struct Cut
     double a1 = 0.0;
     double a2 = 0.0;
     double a3 = 0.0;
+    double logTargetOf = 0.0;       // the target whose logarithm logTarget holds
+    double logTarget = 0.0;
 
     void prepare (double rate);
     // on: the cut is wanted; cutoff in Hz, limited to 10 Hz .. 0.45 x the sample rate.

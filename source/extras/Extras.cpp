@@ -22,6 +22,10 @@ constexpr double kDuckSpanDb = 30.0;
 constexpr double kDuckDepthDb = 24.0;
 // Keeps the logarithm finite for a silent detector.
 constexpr double kDetectorFloor = 1e-12;
+// Envelopes a little above -20 dBFS and a little below -50 dBFS, where the curve is surely at its
+// top or at zero.
+constexpr double kSurelyFull = 0.1001;
+constexpr double kSurelyNone = 0.00316;
 
 constexpr double kWidthRampSeconds = 0.02;
 
@@ -153,8 +157,14 @@ double Extras::duckGain (float level)
     double target = 0.0;
     if (duck > 0.0f)
     {
-        const double db = 20.0 * std::log10 (envelope + kDetectorFloor);
-        const double t = std::clamp ((db + kDuckFloorDb) / kDuckSpanDb, 0.0, 1.0);
+        // Well outside the curve's span the logarithm only decides the clamp: skip it there.
+        double t;
+        if (envelope >= kSurelyFull)
+            t = 1.0;
+        else if (envelope <= kSurelyNone)
+            t = 0.0;
+        else
+            t = std::clamp ((20.0 * std::log10 (envelope + kDetectorFloor) + kDuckFloorDb) / kDuckSpanDb, 0.0, 1.0);
         target = duck * kDuckDepthDb * t * t * (3.0 - 2.0 * t);
     }
 
@@ -164,7 +174,15 @@ double Extras::duckGain (float level)
     else
         reduction = std::max (reduction - reductionRelease, target);
 
-    return reduction == 0.0 ? 1.0 : std::pow (10.0, -reduction / 20.0);
+    if (reduction == 0.0)
+        return 1.0;
+    // A settled reduction repeats from sample to sample: its gain is worked out once.
+    if (reduction != gainOf)
+    {
+        gainOf = reduction;
+        gain = std::pow (10.0, -reduction / 20.0);
+    }
+    return gain;
 }
 
 void Extras::applyCuts (float& left, float& right)

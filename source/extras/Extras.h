@@ -28,6 +28,8 @@ struct Extras
     double reductionAttack = 0.0;
     double reductionRelease = 0.0;  // dB per sample
     float duck = 0.0f;
+    double gainOf = 0.0;            // the reduction whose gain `gain` holds
+    double gain = 1.0;
     Cut lowCut { true };
     Cut highCut { false };
     double width = 1.0;
