@@ -175,6 +175,20 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
         machine2.reset();
     }
 
+    const int rampLength = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
+
+    // Back from pass-through, where both machines were reset. The first machine has not run since and
+    // would take its new wet and dry gains at once: the dry signal would step from full level to its
+    // mix gain (to nothing with wet only). It ramps instead, as it does when power goes off.
+    if (passThrough && on)
+    {
+        machine1.started = true;
+        feed1.jump (0.0f);
+        feed1.moveTo (1.0f, rampLength);
+        feed2.jump (0.0f);
+        feed2.moveTo (1.0f, rampLength);
+    }
+
     const auto p1 = firstMachineParams (on);
     if (p1 != sentParams1)
     {
@@ -205,14 +219,22 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     }
     else
     {
-        const int length = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
-        gain1.moveTo (g1, length);
-        gain2.moveTo (g2, length);
-        seriesAmount.moveTo (series, length);
+        gain1.moveTo (g1, rampLength);
+        gain2.moveTo (g2, rampLength);
+        seriesAmount.moveTo (series, rampLength);
     }
 
     if (flag (params::dual))
+    {
+        // Started with everything else by a reset, the second machine begins at full input; started
+        // by Dual while the input plays, it is fed gradually.
+        if (! secondRunning)
+        {
+            feed2.jump (reset ? 1.0f : 0.0f);
+            feed2.moveTo (1.0f, rampLength);
+        }
         secondRunning = true;
+    }
 
     float blockPeak = 0.0f;
     if (! on && machine1.wet == 0.0f && machine1.dry == 1.0f)
@@ -253,7 +275,7 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& bloc
         const float y = extras.preDelay (x);
 
         float left, right;
-        machine1.tick (y, left, right);
+        machine1.tick (y * feed1.advance(), left, right);
 
         if (secondRunning)
         {
@@ -267,7 +289,7 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& bloc
                 input = s == 1.0f ? m : s * m + (1.0f - s) * y;
             }
             float left2, right2;
-            machine2.tick (input, left2, right2);
+            machine2.tick (input * feed2.advance(), left2, right2);
             left = a * left + b * left2;
             right = a * right + b * right2;
         }
