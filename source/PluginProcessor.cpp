@@ -60,6 +60,8 @@ void KestrelProcessor::prepareToPlay (double sampleRate, int)
     gain1.jump (g1);
     gain2.jump (g2);
     seriesAmount.jump (series);
+    feed1.jump (1.0f);
+    feed2.jump (1.0f);
     if (flag (params::dual))
         secondRunning = true;
 

@@ -105,6 +105,10 @@ private:
     vx::Extras extras;
     vr::Params sentParams1, sentParams2;
     Ramp gain1, gain2, seriesAmount;
+    // The machines' inputs, faded in when a machine starts from a reset while the input plays (Dual
+    // turned on, power back from pass-through): its memories are empty, and a signal that is already
+    // playing would reach its outputs as a step.
+    Ramp feed1, feed2;
     bool secondRunning = false;
     bool passThrough = false;
 
