@@ -8,3 +8,12 @@ for bench in "$build"/bench/*_bench; do
   echo "== $(basename "$bench")"
   "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done
+
+# Tarn 480 against the peer reverbs from the system's archive, hosted as a DAW hosts them; writes the
+# README's "Performance" section. The LV2 host's notes about plug-ins it meets twice go to a log.
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/install-peers.sh"
+cmake --build "$build" --target peer_bench -j"$(nproc)"
+echo "== peer_bench"
+peer=$(ls "$build"/bench/peer_bench_artefacts/*/peer_bench | head -n 1)
+"$peer" 2>"$build/peer_bench.log" || { cat "$build/peer_bench.log" >&2; exit 1; }

@@ -1,0 +1,202 @@
+#include "BenchStages.h"
+
+#include "extras/Extras.h"
+#include "machine/Machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <malloc.h>
+
+namespace bench
+{
+namespace
+{
+constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
+constexpr double kSeconds = 0.25;
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+std::vector<float> noise (size_t n)
+{
+    std::vector<float> x (n);
+    uint32_t s = 12345;
+    for (auto& v : x)
+    {
+        s = s * 1664525u + 1013904223u;
+        v = (static_cast<float> (s >> 8) * (1.0f / 16777216.0f) - 0.5f) * 0.6f;
+    }
+    return x;
+}
+
+vr::Params pluginDefaults()
+{
+    vr::Params p;
+    p.noise = false;
+    p.wetOnly = false;
+    return p;
+}
+
+// Median over the repeats of the time one call of `run` takes, divided by `frames`.
+double median (int repeats, double frames, const std::function<void()>& run)
+{
+    std::vector<double> t;
+    for (int r = 0; r < repeats; ++r)
+    {
+        const double t0 = cpuSeconds();
+        run();
+        t.push_back ((cpuSeconds() - t0) * 1e9 / frames);
+    }
+    std::sort (t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+size_t heapInUse()
+{
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+} // namespace
+
+std::vector<Stage> measureStages (int repeats)
+{
+    std::vector<Stage> stages { { "Whole machine (`vr::Machine::tick`)", {} },
+                                { "Resampling to and from 48 kHz", {} },
+                                { "48 kHz band-limiting filters", {} },
+                                { "Input converter and 24 kHz core with the program", {} },
+                                { "of which the Reverb program", {} },
+                                { "Extras chain at its defaults (all off)", {} },
+                                { "Extras chain, every extra on", {} } };
+    for (double rate : kRates)
+    {
+        const auto frames = static_cast<size_t> (kSeconds * rate);
+        const auto in = noise (frames);
+        const double at48 = 48000.0 / rate;   // 48 kHz samples per host frame
+        float l = 0.0f, r = 0.0f;
+        volatile float sink = 0.0f;
+
+        vr::Machine m;
+        m.setParams (pluginDefaults());
+        m.prepare (rate);
+        stages[0].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+            for (float x : in)
+                m.tick (x, l, r);
+            sink = l + r;
+        });
+
+        double resampling = 0.0;
+        if (! m.at48k)
+        {
+            vr::Resampler up, downL, downR;
+            up.init (rate, 48000.0);
+            downL.init (48000.0, rate);
+            downR.init (48000.0, rate);
+            resampling = median (repeats, static_cast<double> (frames), [&] {
+                for (float x : in)
+                    up.push (x, [&] (float y) {
+                        vr::Resampler::pushPair (downL, downR, y, -y, [&] (float a, float b) { l = a + b; });
+                    });
+                sink = l;
+            });
+        }
+        stages[1].nsPerFrame[rate] = resampling;
+
+        const auto n48 = static_cast<size_t> (static_cast<double> (frames) * at48);
+        auto inFilter = m.inFilter, outL = m.outFilterL, outR = m.outFilterR;
+        stages[2].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+            for (size_t i = 0; i < n48; ++i)
+            {
+                double v = in[i % frames];
+                for (auto& s : inFilter)
+                    v = s.tick (v);
+                double a = (i & 1) == 0 ? v : 0.0, b = -a;
+                for (auto& s : outL)
+                    a = s.tick (a);
+                for (auto& s : outR)
+                    b = s.tick (b);
+                l = static_cast<float> (a + b);
+            }
+            sink = l;
+        });
+
+        const size_t n24 = n48 / 2;
+        vr::Machine core;
+        core.setParams (pluginDefaults());
+        core.prepare (48000.0);
+        stages[3].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+            for (size_t i = 0; i < n24; ++i)
+            {
+                const double d = core.inputConverter (in[i % frames]);
+                core.coreStep (static_cast<float> (d), l, r);
+            }
+            sink = l + r;
+        });
+        stages[4].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+            for (size_t i = 0; i < n24; ++i)
+                core.reverb.tick (in[i % frames], l, r);
+            sink = l + r;
+        });
+
+        for (bool allOn : { false, true })
+        {
+            vx::Extras extras;
+            vx::Settings s;
+            if (allOn)
+            {
+                s.duck = 0.5f;
+                s.lowCut = 200.0f;
+                s.highCut = 6000.0f;
+                s.width = 1.5f;
+                s.preSeconds = 0.04;
+            }
+            extras.prepare (rate);
+            extras.set (s);
+            extras.reset();
+            stages[allOn ? 6 : 5].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+                for (float x : in)
+                {
+                    float a = extras.preDelay (x), b = -a;
+                    const double g = extras.duckGain (std::fabs (x));
+                    a = static_cast<float> (a * g);
+                    b = static_cast<float> (b * g);
+                    extras.applyCuts (a, b);
+                    extras.applyWidth (a, b);
+                    l = a + b;
+                }
+                sink = l;
+            });
+        }
+        (void) sink;
+    }
+    return stages;
+}
+
+BufferBytes bufferBytes (double rate)
+{
+    BufferBytes b;
+    {
+        vx::Extras extras;
+        const auto before = heapInUse();
+        extras.prepare (rate);
+        b.pre = static_cast<double> (heapInUse() - before);
+    }
+    {
+        vr::Machine m;
+        m.setParams (pluginDefaults());
+        const auto before = heapInUse();
+        m.prepare (rate);
+        b.machine = static_cast<double> (heapInUse() - before);
+        // The renderer's dry path waits for the machine's resampling and its 4 internal samples.
+        const double latency = m.latency + std::round (rate * 4.0 / 48000.0);
+        b.dry = 2.0 * (latency + 1.0) * sizeof (float);
+    }
+    return b;
+}
+} // namespace bench

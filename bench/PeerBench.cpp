@@ -1,0 +1,484 @@
+// The cost of Tarn 480 beside other algorithmic reverbs, all measured in one run: the built VST3 and
+// LV2 bundles and the peer plug-ins installed from the system's LV2 folders, each hosted through the
+// framework's plug-in hosting at its defaults, at 44.1, 48 and 96 kHz with blocks of 256 stereo
+// frames of noise. The repeats of all plug-ins are interleaved, so that a load that comes and goes on a
+// shared machine falls on all of them alike; each figure is the median of its repeats, in process CPU
+// time per stereo frame, and the figures that count are the ratios to Tarn 480 in the same run.
+//
+// Also reports the plug-in instance's heap after prepareToPlay, and the machine's stages timed in this
+// same process, and writes everything into the README's "Performance" section.
+//
+//   peer_bench [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR]
+//
+// --bundles times the Tarn480.vst3 and Tarn480.lv2 in DIR (another build's) instead of this build's.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "BenchStages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+constexpr int kBlock = 256;
+constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
+
+// The peers, by the names their LV2 descriptions give. Whatever of them is installed is measured.
+const char* const kPeerNames[] {
+    "Dragonfly Plate Reverb", "Dragonfly Hall Reverb", "Dragonfly Room Reverb", "Dragonfly Early Reflections",
+    "Calf Reverb", "ACE Reverb", "GVerb", "Plate reverb",
+};
+const char* const kReferencePeer = "Dragonfly Plate Reverb";
+const char* const kProgramNames[] { "Reverb", "Delay", "Phase", "Chorus", "Echo", "Space" };
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+size_t heapInUse()
+{
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+std::string format (const char* f, double v)
+{
+    char text[64];
+    std::snprintf (text, sizeof text, f, v);
+    return text;
+}
+
+// How a plug-in is found: a VST3 bundle's file, or an LV2 URI (its folder on the search path).
+struct Source
+{
+    bool vst3 = false;
+    juce::String location;
+};
+
+// The two hosts, one each for the whole run: an LV2 host knows the plug-ins of the folders it was
+// given, by URI.
+struct Hosts
+{
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+    juce::StringArray lv2Uris;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> load (Hosts& hosts, const Source& source, double rate)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::AudioPluginFormat& host = source.vst3 ? static_cast<juce::AudioPluginFormat&> (hosts.vst3) : hosts.lv2;
+    host.findAllTypesForFile (found, source.location);
+    if (found.isEmpty())
+    {
+        std::fprintf (stderr, "no plug-in at %s\n", source.location.toRawUTF8());
+        return nullptr;
+    }
+    juce::String error;
+    auto instance = host.createInstanceFromDescription (*found[0], rate, kBlock, error);
+    if (instance == nullptr)
+        std::fprintf (stderr, "could not load %s: %s\n", source.location.toRawUTF8(), error.toRawUTF8());
+    return instance;
+}
+
+// Finds the installed peers by name among the LV2 plug-ins the host knows; a description is asked for
+// only to read the name.
+std::vector<std::pair<std::string, Source>> findPeers (Hosts& hosts)
+{
+    std::map<std::string, Source> byName;
+    for (const auto& uri : hosts.lv2Uris)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        hosts.lv2.findAllTypesForFile (found, uri);
+        for (auto* d : found)
+            for (const char* wanted : kPeerNames)
+                if (d->name == wanted && byName.count (wanted) == 0)
+                    byName[wanted] = Source { false, uri };
+    }
+    std::vector<std::pair<std::string, Source>> peers;
+    for (const char* wanted : kPeerNames)
+        if (byName.count (wanted) != 0)
+            peers.emplace_back (wanted, byName[wanted]);
+    return peers;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (64) == name)
+            return param;
+    return nullptr;
+}
+
+// One configuration to time: a plug-in and the settings that differ from its defaults.
+struct Entry
+{
+    std::string label;
+    Source source;
+    std::vector<std::pair<juce::String, float>> settings;  // parameter name, normalised value
+    bool bypass = false;
+    bool tarn = false;
+};
+
+struct Running
+{
+    Entry entry;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioBuffer<float> buffer;
+    int inputs = 0;
+    std::vector<double> nsPerFrame;
+};
+
+bool start (Hosts& hosts, Running& r, double rate)
+{
+    r.instance = load (hosts, r.entry.source, rate);
+    if (r.instance == nullptr)
+        return false;
+    auto& p = *r.instance;
+    // Stereo in and out where the plug-in takes it; a mono-input peer keeps its own layout.
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    p.enableAllBuses();
+    p.setBusesLayout (stereo);
+    for (const auto& [name, value] : r.entry.settings)
+    {
+        auto* param = parameterNamed (p, name);
+        if (param == nullptr)
+        {
+            std::fprintf (stderr, "%s: no parameter \"%s\"\n", r.entry.label.c_str(), name.toRawUTF8());
+            return false;
+        }
+        param->setValueNotifyingHost (value);
+    }
+    if (r.entry.bypass)
+    {
+        auto* bypass = p.getBypassParameter();
+        if (bypass == nullptr)
+            bypass = parameterNamed (p, "Bypass");
+        if (bypass == nullptr)
+            return false;
+        bypass->setValueNotifyingHost (1.0f);
+    }
+    p.setRateAndBufferSizeDetails (rate, kBlock);
+    p.prepareToPlay (rate, kBlock);
+    r.inputs = p.getTotalNumInputChannels();
+    r.buffer.setSize (std::max (2, std::max (r.inputs, p.getTotalNumOutputChannels())), kBlock);
+    return true;
+}
+
+// Renders `frames` frames of the noise in blocks of 256, starting at `offset`; returns the CPU time
+// spent inside processBlock.
+double render (Running& r, const std::vector<std::vector<float>>& noise, long frames, size_t& offset)
+{
+    juce::MidiBuffer midi;
+    double spent = 0.0;
+    const auto length = noise[0].size();
+    for (long done = 0; done < frames; done += kBlock)
+    {
+        for (int ch = 0; ch < r.buffer.getNumChannels(); ++ch)
+        {
+            const auto& src = noise[static_cast<size_t> (ch % 2)];
+            auto* dst = r.buffer.getWritePointer (ch);
+            for (int i = 0; i < kBlock; ++i)
+                dst[i] = ch < std::max (r.inputs, 1) ? src[(offset + static_cast<size_t> (i)) % length] : 0.0f;
+        }
+        offset = (offset + kBlock) % length;
+        const double t0 = cpuSeconds();
+        r.instance->processBlock (r.buffer, midi);
+        spent += cpuSeconds() - t0;
+    }
+    return spent;
+}
+
+struct Options
+{
+    int repeats = 9;
+    double seconds = 0.5;
+    std::optional<std::string> readme;
+    juce::String vst3 = TARN_VST3_BUNDLE;
+    juce::String lv2 = TARN_LV2_BUNDLE;
+};
+
+std::string cpuModel()
+{
+    std::ifstream info ("/proc/cpuinfo");
+    std::string line;
+    while (std::getline (info, line))
+        if (line.rfind ("model name", 0) == 0)
+            return juce::String (line).fromFirstOccurrenceOf (":", false, false).trim().toStdString();
+    return "unknown";
+}
+
+std::string today()
+{
+    const auto t = std::time (nullptr);
+    char text[32];
+    std::strftime (text, sizeof text, "%Y-%m-%d", std::gmtime (&t));
+    return text;
+}
+
+// Replaces the README's "## Performance" section (up to the next second-level heading) or appends it.
+bool writeSection (const std::string& path, const std::string& section)
+{
+    std::ifstream in (path);
+    if (! in)
+        return false;
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    const std::string heading = "## Performance\n";
+    std::string result;
+    const auto at = text.find (heading);
+    if (at == std::string::npos)
+    {
+        result = text + (text.empty() || text.back() == '\n' ? "\n" : "\n\n") + section;
+    }
+    else
+    {
+        const auto next = text.find ("\n## ", at + heading.size());
+        result = text.substr (0, at) + section + (next == std::string::npos ? "" : text.substr (next));
+    }
+    std::ofstream out (path, std::ios::trunc);
+    out << result;
+    return static_cast<bool> (out);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+#ifdef TARN_README
+    options.readme = TARN_README;
+#endif
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--repeats" && i + 1 < argc)
+            options.repeats = std::max (1, std::atoi (argv[++i]));
+        else if (a == "--seconds" && i + 1 < argc)
+            options.seconds = std::max (0.05, std::atof (argv[++i]));
+        else if (a == "--readme" && i + 1 < argc)
+            options.readme = argv[++i];
+        else if (a == "--no-readme")
+            options.readme.reset();
+        else if (a == "--bundles" && i + 1 < argc)
+        {
+            const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
+            options.vst3 = dir.getChildFile ("VST3/Tarn480.vst3").getFullPathName();
+            options.lv2 = dir.getChildFile ("LV2/Tarn480.lv2").getFullPathName();
+        }
+        else
+        {
+            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+#if defined(__SSE__)
+    // Flush denormals, as a DAW's audio thread does.
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+#endif
+
+    // The LV2 host knows the bundles in the folders it has searched: Tarn 480's own and the system's.
+    Hosts hosts;
+    {
+        juce::FileSearchPath paths (juce::File (options.lv2).getParentDirectory().getFullPathName());
+        for (const char* folder : { "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib/x86_64-linux-gnu/lv2" })
+            if (juce::File (folder).isDirectory())
+                paths.add (juce::File (folder));
+        hosts.lv2Uris = hosts.lv2.searchPathsForPlugins (paths, true, false);
+    }
+    const Source tarnVst3 { true, options.vst3 };
+    const Source tarnLv2 { false, TARN_LV2_URI };
+
+    std::vector<Entry> entries;
+    entries.push_back ({ "Tarn 480 (VST3)", tarnVst3, {}, false, true });
+    entries.push_back ({ "Tarn 480 (LV2)", tarnLv2, {}, false, true });
+    entries.push_back ({ "Tarn 480 Dual (VST3)", tarnVst3, { { "Dual", 1.0f } }, false, true });
+    for (int program = 1; program < 6; ++program)
+        entries.push_back ({ std::string ("Tarn 480 ") + kProgramNames[program] + " (VST3)", tarnVst3,
+                             { { "Program", static_cast<float> (program) / 5.0f } }, false, true });
+    entries.push_back ({ "Tarn 480 power off (VST3)", tarnVst3, {}, true, true });
+    for (const auto& [name, source] : findPeers (hosts))
+        entries.push_back ({ name, source, {}, false, false });
+
+    // One second of stereo noise at about -16 dBFS, played in a loop.
+    std::vector<std::vector<float>> noise (2, std::vector<float> (96000));
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
+    for (auto& channel : noise)
+        for (auto& v : channel)
+            v = uniform (random);
+
+    // label -> rate -> median ns per frame
+    std::map<std::string, std::map<double, double>> cost;
+    std::map<double, size_t> heap;
+    for (double rate : kRates)
+    {
+        std::vector<Running> running;
+        for (const auto& e : entries)
+        {
+            Running r;
+            r.entry = e;
+            const bool first = running.empty();
+            const size_t before = heapInUse();
+            if (! start (hosts, r, rate))
+            {
+                if (e.tarn)
+                {
+                    std::fprintf (stderr, "Tarn 480 could not be loaded: build the VST3 and LV2 targets first\n");
+                    return 1;
+                }
+                continue;
+            }
+            if (first)
+                heap[rate] = heapInUse() - before;
+            running.push_back (std::move (r));
+        }
+
+        // A second of warm-up each, so that fades have settled and the tails are full.
+        size_t offset = 0;
+        for (auto& r : running)
+            render (r, noise, static_cast<long> (rate), offset);
+
+        const auto frames = static_cast<long> (options.seconds * rate);
+        for (int rep = 0; rep < options.repeats; ++rep)
+            for (auto& r : running)
+                r.nsPerFrame.push_back (render (r, noise, frames, offset) * 1e9 / static_cast<double> (frames));
+        for (auto& r : running)
+        {
+            cost[r.entry.label][rate] = median (r.nsPerFrame);
+            std::printf ("%-36s %6.0f Hz %9.1f ns per frame\n", r.entry.label.c_str(), rate, cost[r.entry.label][rate]);
+            std::fflush (stdout);
+        }
+    }
+
+    const auto stages = bench::measureStages (options.repeats);
+
+    // The report, as Markdown: printed and written into the README.
+    const std::string tarn = "Tarn 480 (VST3)";
+    std::ostringstream md;
+    md << "## Performance\n\n";
+    md << "Measured by `make bench` (`bench/PeerBench.cpp`) on " << today() << ", on " << cpuModel() << " ("
+       << juce::SystemStats::getNumCpus() << " cores, shared), Release build. Each plug-in is hosted through the "
+       << "framework's VST3 or LV2 hosting at its defaults, stereo noise in, blocks of " << kBlock
+       << " frames, denormals flushed; the figure is process CPU time per stereo frame, the median of "
+       << options.repeats << " interleaved repeats of " << options.seconds << " s. The ratios to Tarn 480 (VST3, "
+       << "one machine, defaults) are the figures that count; the nanoseconds in brackets only set the "
+       << "scale, as the machine is shared and its speed varies from run to run.\n\n";
+    md << "| Plug-in | 44.1 kHz | 48 kHz | 96 kHz |\n|---|---|---|---|\n";
+    for (const auto& e : entries)
+    {
+        if (cost.count (e.label) == 0)
+            continue;
+        md << "| " << e.label;
+        for (double rate : kRates)
+            md << " | " << format ("%.2f", cost[e.label][rate] / cost[tarn][rate]) << " ("
+               << format ("%.0f", cost[e.label][rate]) << " ns)";
+        md << " |\n";
+    }
+
+    md << "\nTargets, as ratios within this run:\n\n| Check | 44.1 kHz | 48 kHz | 96 kHz | Limit |\n|---|---|---|---|---|\n";
+    const std::map<double, double> plateLimit { { 44100.0, 0.45 }, { 48000.0, 0.30 }, { 96000.0, 0.6 } };
+    auto row = [&md] (const std::string& check, const std::map<double, double>& values, const std::string& limit) {
+        md << "| " << check;
+        for (double rate : kRates)
+            md << " | " << format ("%.3f", values.at (rate));
+        md << " | " << limit << " |\n";
+    };
+    auto ratio = [&cost] (const std::string& a, const std::string& b) {
+        std::map<double, double> r;
+        for (double rate : kRates)
+            r[rate] = cost[a][rate] / cost[b][rate];
+        return r;
+    };
+    if (cost.count (kReferencePeer) != 0)
+        row ("Tarn 480 / Dragonfly Plate", ratio (tarn, kReferencePeer), "0.45, 0.30, 0.6");
+    row ("Dual / one machine", ratio ("Tarn 480 Dual (VST3)", tarn), "2.1");
+    std::map<double, double> costliest;
+    std::map<double, std::string> costliestName;
+    for (double rate : kRates)
+    {
+        costliest[rate] = 1.0;
+        costliestName[rate] = "Reverb";
+        for (int program = 1; program < 6; ++program)
+        {
+            const auto label = std::string ("Tarn 480 ") + kProgramNames[program] + " (VST3)";
+            const double r = cost[label][rate] / cost[tarn][rate];
+            if (r > costliest[rate])
+            {
+                costliest[rate] = r;
+                costliestName[rate] = kProgramNames[program];
+            }
+        }
+    }
+    row ("Costliest program / Reverb (" + costliestName[44100.0] + ", " + costliestName[48000.0] + ", "
+             + costliestName[96000.0] + ")",
+         costliest, "1.2");
+    row ("Power off / running", ratio ("Tarn 480 power off (VST3)", tarn), "0.05");
+
+    md << "\nThe machine's stages, timed in the same process (one machine, Reverb, noise off as at the defaults), "
+          "in ns per host frame and as a share of Dragonfly Plate's cost:\n\n";
+    md << "| Stage | 44.1 kHz | 48 kHz | 96 kHz |\n|---|---|---|---|\n";
+    for (const auto& stage : stages)
+    {
+        md << "| " << stage.name;
+        for (double rate : kRates)
+        {
+            const double ns = stage.nsPerFrame.at (rate);
+            md << " | " << format ("%.1f", ns);
+            if (cost.count (kReferencePeer) != 0)
+                md << " (" << format ("%.3f", ns / cost[kReferencePeer][rate]) << ")";
+        }
+        md << " |\n";
+    }
+
+    md << "\nHeap of one plug-in instance (VST3) from before its creation to after prepareToPlay, with the "
+          "buffers that depend on the rate (Pre+ delay line, the two machines' delay lines and resampler "
+          "queues, the dry lines):\n\n| Rate | Instance | Pre+ | Two machines | Dry lines |\n|---|---|---|---|---|\n";
+    for (double rate : kRates)
+    {
+        const auto parts = bench::bufferBytes (rate);
+        md << "| " << format ("%.1f kHz", rate / 1000.0) << " | " << format ("%.2f MB", heap[rate] / 1048576.0) << " | "
+           << format ("%.2f MB", parts.pre / 1048576.0) << " | " << format ("%.2f MB", 2.0 * parts.machine / 1048576.0)
+           << " | " << format ("%.0f bytes", parts.dry) << " |\n";
+    }
+
+    const auto report = md.str();
+    std::printf ("\n%s", report.c_str());
+    if (options.readme)
+    {
+        if (! writeSection (*options.readme, report))
+        {
+            std::fprintf (stderr, "could not write %s\n", options.readme->c_str());
+            return 1;
+        }
+        std::printf ("\nWritten to %s\n", options.readme->c_str());
+    }
+    return 0;
+}
