@@ -1,0 +1,109 @@
+#include "Settings.h"
+
+#include "Failure.h"
+#include "Text.h"
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "PresetFile.h"
+
+#include <algorithm>
+
+namespace render
+{
+namespace
+{
+std::string validIds()
+{
+    juce::StringArray ids;
+    for (const char* id : params::kIds)
+        ids.add (id);
+    return ids.joinIntoString (", ").toStdString();
+}
+
+int findPreset (const juce::String& name)
+{
+    for (int i = 0; i < k_presets::kCount; ++i)
+        if (name == k_presets::kPresets[static_cast<size_t> (i)].name)
+            return i;
+    // Typed on a command line, "big hall 4.5" means the same preset.
+    for (int i = 0; i < k_presets::kCount; ++i)
+        if (name.equalsIgnoreCase (k_presets::kPresets[static_cast<size_t> (i)].name))
+            return i;
+
+    juce::StringArray names;
+    for (const auto& p : k_presets::kPresets)
+        names.add (quoted (p.name));
+    throw Failure ("unknown preset " + quoted (name) + "; valid presets: " + names.joinIntoString (", ").toStdString());
+}
+
+void loadState (KestrelProcessor& processor, const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+        throw Failure (path + ": no such state file");
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        throw Failure (path + ": cannot be read");
+    // A restore that does not take the block changes nothing and says nothing; one that does marks the
+    // history for reset, which is how an accepted block shows.
+    processor.historyReset.store (false);
+    processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    if (! processor.historyReset.exchange (false))
+        throw Failure (path + ": not a saved Tarn 480 state");
+}
+} // namespace
+
+k_presets::ValueMap parseSets (const juce::StringArray& tokens)
+{
+    for (const auto& token : tokens)
+    {
+        const int eq = token.indexOfChar ('=');
+        if (eq <= 0)
+            throw Failure ("--set: " + quoted (token) + " is not id=value");
+        const auto id = token.substring (0, eq);
+        if (std::find_if (params::kIds.begin(), params::kIds.end(), [&] (const char* k) { return id == k; })
+            == params::kIds.end())
+            throw Failure ("--set: unknown parameter " + quoted (id) + "; valid ids: " + validIds());
+        double value = 0.0;
+        if (! parseNumber (token.substring (eq + 1), value))
+            throw Failure ("--set " + token.toStdString() + ": " + quoted (token.substring (eq + 1)) + " is not a number");
+    }
+    return k_presets::parseTokens (tokens.joinIntoString (" "));
+}
+
+juce::String applySettings (KestrelProcessor& processor, const Options& options)
+{
+    // Checked before anything changes, so that a bad token stops the run before any work.
+    const auto sets = parseSets (options.sets);
+
+    if (options.preset.isNotEmpty())
+        processor.applyFactory (findPreset (options.preset));
+    else if (options.presetFile.isNotEmpty())
+    {
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (options.presetFile));
+        processor.fileValues = readPresetFile (file);
+        processor.applyValues (processor.fileValues, file.getFileNameWithoutExtension(), file.getFullPathName());
+    }
+    else if (options.stateFile.isNotEmpty())
+        loadState (processor, juce::File::getCurrentWorkingDirectory().getChildFile (options.stateFile));
+
+    for (const auto& [id, value] : sets)
+    {
+        auto* p = processor.tree.getParameter (id);
+        const auto& range = p->getNormalisableRange();
+        if (value < range.start || value > range.end)
+            throw Failure ("--set " + id.toStdString() + "=" + juce::String (value).toStdString() + ": outside "
+                           + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString());
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    if (options.bypass)
+        if (auto* power = processor.tree.getParameter ("bypass"))
+            power->setValueNotifyingHost (1.0f);
+
+    auto name = processor.presetName();
+    if (! options.sets.isEmpty())
+        name << " + " << options.sets.joinIntoString (" ");
+    return name;
+}
+} // namespace render
