@@ -46,6 +46,10 @@ constexpr std::array<const char*, 4> kRepeatTexts { "41 %", "59 %", "75 %", "91 
 
 constexpr std::array<int, 6> kSizePercents { 50, 75, 100, 125, 150, 200 };
 
+// Preset menu ids beyond the factory rows (row + 1): user file j is kUserItemBase + j.
+constexpr int kUserItemBase = 1000;
+constexpr int kSaveItem = 9001, kLoadItem = 9002, kFolderItem = 9003;
+
 int roundHalfEven (double v)
 {
     return static_cast<int> (std::nearbyint (v));
@@ -242,8 +246,11 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
             bypass->endChangeGesture();
         }
     };
-    // Not yet wired: A, B, COPY, UNDO and REDO act on the compare slots and the undo history, which the
-    // processor does not offer yet; until then the pills are in place and do nothing when clicked.
+    slotAPill.onClick = [this] { processor.abSelect (0); };
+    slotBPill.onClick = [this] { processor.abSelect (1); };
+    copyPill.onClick = [this] { processor.copyToOther(); };
+    undoPill.onClick = [this] { processor.undo(); };
+    redoPill.onClick = [this] { processor.redo(); };
     sizePill.onClick = [this] { showSizeMenu(); };
     machine1Pill.onClick = [this] {
         page = 0;
@@ -262,7 +269,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     mixLockButton.onClick = [this] { processor.setRootProperty ("mixlock", mixLockButton.getToggleState()); };
 
     presetBox.onStep = [this] (int direction) { processor.stepPreset (direction); };
-    // Not yet wired: a click on the name opens the preset menu, which comes with the user preset files.
+    presetBox.onClick = [this] { showPresetMenu(); };
 
     setOpaque (true);
 
@@ -403,6 +410,116 @@ void KestrelEditor::chooseSize (int itemId)
         return;
     const int percent = kSizePercents[static_cast<size_t> (itemId - 1)];
     setBounds (getX(), getY(), percent * 10, percent * 650 / 100);
+}
+
+juce::PopupMenu KestrelEditor::presetMenu (const juce::Array<juce::File>& files) const
+{
+    const int current = processor.factoryIndex();
+    juce::PopupMenu menu;
+    menu.addItem (1, k_presets::kPresets[0].name, true, current == 0);
+    menu.addSeparator();
+
+    // The factory rows come in runs of one category each; every run is a submenu.
+    for (int first = 1; first < k_presets::kCount;)
+    {
+        const juce::String category (k_presets::kPresets[static_cast<size_t> (first)].category);
+        juce::PopupMenu group;
+        bool ticked = false;
+        int row = first;
+        for (; row < k_presets::kCount && category == k_presets::kPresets[static_cast<size_t> (row)].category; ++row)
+        {
+            group.addItem (row + 1, k_presets::kPresets[static_cast<size_t> (row)].name, true, current == row);
+            ticked = ticked || current == row;
+        }
+        menu.addSubMenu (category, group, true, nullptr, ticked);
+        first = row;
+    }
+    menu.addSeparator();
+
+    juce::PopupMenu user;
+    bool userTicked = false;
+    const auto path = processor.presetFile().getFullPathName();
+    for (int j = 0; j < files.size(); ++j)
+    {
+        const bool ticked = current < 0 && path.isNotEmpty() && files[j].getFullPathName().equalsIgnoreCase (path);
+        user.addItem (kUserItemBase + j, files[j].getFileNameWithoutExtension(), true, ticked);
+        userTicked = userTicked || ticked;
+    }
+    if (files.isEmpty())
+        user.addItem (-1, "(no saved presets yet)", false, false);
+    menu.addSubMenu ("User", user, true, nullptr, userTicked);
+    menu.addSeparator();
+
+    menu.addItem (kSaveItem, "Save Preset...");
+    menu.addItem (kLoadItem, "Load Preset...");
+    menu.addItem (kFolderItem, "Show Presets Folder");
+    return menu;
+}
+
+void KestrelEditor::showPresetMenu()
+{
+    const auto files = KestrelProcessor::userFiles();
+    juce::Component::SafePointer<KestrelEditor> self (this);
+    presetMenu (files).showMenuAsync (juce::PopupMenu::Options()
+                                          .withTargetComponent (&presetBox)
+                                          .withMinimumWidth (presetBox.getWidth())
+                                          .withStandardItemHeight (juce::roundToInt (24.0f * uiScale)),
+                                      [self, files] (int id) {
+                                          if (self != nullptr)
+                                              self->choosePreset (id, files);
+                                      });
+}
+
+void KestrelEditor::choosePreset (int itemId, const juce::Array<juce::File>& files)
+{
+    if (itemId <= 0)
+        return;
+    if (itemId == kFolderItem)
+        showPresetsFolder();
+    else if (itemId == kLoadItem)
+        askLoad();
+    else if (itemId == kSaveItem)
+        askSave();
+    else if (itemId >= kUserItemBase && itemId - kUserItemBase < files.size())
+        processor.applyUserFile (files[itemId - kUserItemBase]);
+    else
+        processor.applyFactory (itemId - 1);
+}
+
+void KestrelEditor::askSave()
+{
+    KestrelProcessor::userDir().createDirectory();
+    chooser = std::make_unique<juce::FileChooser> ("Save preset", processor.proposedUserFile(), "*.oapreset");
+    juce::Component::SafePointer<KestrelEditor> self (this);
+    const int mode = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
+    chooser->launchAsync (mode, [self] (const juce::FileChooser& fc) {
+        const auto chosen = fc.getResult();
+        if (self != nullptr && chosen.getFullPathName().isNotEmpty())
+            self->processor.saveUserFile (chosen);
+    });
+}
+
+void KestrelEditor::askLoad()
+{
+    const auto folder = KestrelProcessor::userDir();
+    folder.createDirectory();
+    chooser = std::make_unique<juce::FileChooser> ("Load preset", folder, "*.oapreset");
+    juce::Component::SafePointer<KestrelEditor> self (this);
+    const int mode = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser->launchAsync (mode, [self] (const juce::FileChooser& fc) {
+        const auto chosen = fc.getResult();
+        if (self != nullptr && chosen.existsAsFile())
+            self->processor.applyUserFile (chosen);
+    });
+}
+
+void KestrelEditor::showPresetsFolder()
+{
+    const auto folder = KestrelProcessor::userDir();
+    folder.createDirectory();
+    if (folder.isDirectory())
+        juce::Process::openDocument (folder.getFullPathName(), {});
 }
 
 juce::Rectangle<int> KestrelEditor::scaled (const lay::Box& box) const

@@ -34,6 +34,16 @@ public:
     // The completion of the size menu: item 1 to 6 sets 50 % to 200 %, anything else does nothing.
     void chooseSize (int itemId);
 
+    void showPresetMenu();
+    // The preset menu as it would open now over these user files: Default (id 1), the factory rows by
+    // category (row + 1), "User" (1000 + file index), then Save (9001), Load (9002) and the folder (9003).
+    juce::PopupMenu presetMenu (const juce::Array<juce::File>& files) const;
+    // The completion of the preset menu, with the user files the menu was built from.
+    void choosePreset (int itemId, const juce::Array<juce::File>& files);
+    void askSave();
+    void askLoad();
+    void showPresetsFolder();
+
     KestrelProcessor& processor;
 
     std::array<kui::Knob, 4> levers;

@@ -22,6 +22,12 @@ KestrelProcessor::KestrelProcessor()
     // Both compare slots start equal, with A live.
     park (sound(), 0);
 
+    // The mark that closes a gesture: posted at its end, so one load of many parameters makes one step.
+    later.callback = [this] {
+        inGesture = false;
+        abMark();
+    };
+
     addListener (this);
 }
 
@@ -122,8 +128,6 @@ bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void KestrelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
 void KestrelProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
-void KestrelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
-void KestrelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

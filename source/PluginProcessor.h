@@ -153,7 +153,7 @@ public:
     void stepPreset (int delta);
     // The entry of the list of factory rows followed by the user files (file j at k_presets::kCount + j)
     // that a step of delta reaches from the current preset.
-    int stepTarget (int delta, const juce::Array<juce::File>& userFiles) const;
+    int stepTarget (int delta, const juce::Array<juce::File>& files) const;
     bool presetModified() const;
 
     // Reference values of the current user preset file; empty while a factory preset is current.
@@ -162,9 +162,58 @@ public:
     // Set by a successful restore: the undo history must not reach back across it.
     std::atomic<bool> historyReset { false };
 
+    // User preset files: "*.oapreset" in the user's preset folder, listed afresh each time.
+    static juce::File userDir();
+    static juce::Array<juce::File> userFiles();
+    // Loads a preset file into the live slot; a file that cannot be used changes nothing.
+    void applyUserFile (const juce::File& file);
+    // Where the save dialog starts: the current preset's name ("My Preset" for Default) in the user folder.
+    juce::File proposedUserFile() const;
+    // Writes the current settings to the chosen file, its extension made ".oapreset", and makes that
+    // file the current preset. False, with nothing changed, when the file could not be written.
+    bool saveUserFile (const juce::File& chosen);
+
+    // An undo and compare snapshot: the live slot, the parked slot and which one is live.
+    struct Step
+    {
+        std::vector<float> values;
+        juce::String preset;
+        juce::String presetFile;
+        std::vector<float> otherValues;
+        juce::String otherPreset;
+        juce::String otherPresetFile;
+        int slot = 0;
+    };
+
+    Step step() const;
+    static bool sameStep (const Step& a, const Step& b);
+    void abMark();
+    void abApply (const Step& target);
+    void abSelect (int target);
+    void copyToOther();
+    void undo();
+    void redo();
+    bool canUndo();
+    bool canRedo();
+    void settlePendingMark();
+    bool consumeHistoryReset();
+
+    static constexpr int kHistoryLimit = 64;
+
 private:
     juce::var rootProperty (const juce::Identifier& name) const;
     void park (const Sound& other, int live);
+    // The modified mark's reference after a slot or undo step names a file: whatever the file holds now.
+    void refreshFileValues (const juce::String& path);
+    // The live slot's preset: "preset" and "presetFile".
+    void setPresetIdentity (const juce::String& name, const juce::String& file);
+    // Whether the parameter at this index of the host's list is one that snapshots cover.
+    bool coversParameter (int parameterIndex) const;
+
+    std::vector<Step> history;   // oldest first
+    int historyIndex = -1;       // the entry that matches the current settings
+    bool inGesture = false;
+    bool applying = false;
 
     std::vector<float> otherValues;
     juce::String otherPreset;

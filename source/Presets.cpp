@@ -48,6 +48,11 @@ void KestrelProcessor::applyValues (const k_presets::ValueMap& values, const juc
         p->setValueNotifyingHost (target);
         p->endChangeGesture();
     }
+    setPresetIdentity (name, file);
+}
+
+void KestrelProcessor::setPresetIdentity (const juce::String& name, const juce::String& file)
+{
     setRootProperty (kPreset, name);
     setRootProperty (kPresetFile, file);
 }
@@ -90,15 +95,15 @@ bool KestrelProcessor::mixLock() const
     return static_cast<bool> (rootProperty (kMixLock));
 }
 
-int KestrelProcessor::stepTarget (int delta, const juce::Array<juce::File>& userFiles) const
+int KestrelProcessor::stepTarget (int delta, const juce::Array<juce::File>& files) const
 {
-    const int count = k_presets::kCount + userFiles.size();
+    const int count = k_presets::kCount + files.size();
     int current = factoryIndex();
     if (current < 0)
     {
         const auto path = presetFile().getFullPathName();
-        for (int j = 0; j < userFiles.size(); ++j)
-            if (path.isNotEmpty() && userFiles[j].getFullPathName().equalsIgnoreCase (path))
+        for (int j = 0; j < files.size(); ++j)
+            if (path.isNotEmpty() && files[j].getFullPathName().equalsIgnoreCase (path))
             {
                 current = k_presets::kCount + j;
                 break;
@@ -113,11 +118,12 @@ int KestrelProcessor::stepTarget (int delta, const juce::Array<juce::File>& user
 
 void KestrelProcessor::stepPreset (int delta)
 {
-    // The user preset folder is not read yet, so the list holds the factory rows alone.
-    const juce::Array<juce::File> userFiles;
-    const int target = stepTarget (delta, userFiles);
+    const auto files = userFiles();
+    const int target = stepTarget (delta, files);
     if (target < k_presets::kCount)
         applyFactory (target);
+    else
+        applyUserFile (files[target - k_presets::kCount]);
 }
 
 bool KestrelProcessor::presetModified() const

@@ -1,20 +1,10 @@
-#include "StateFixture.h"
+#include "UserFolder.h"
 
 using namespace statetest;
 using k_presets::kPresets;
 
 namespace
 {
-// Counts what a host hears while a preset loads.
-struct HostWatcher : juce::AudioProcessorListener
-{
-    int changes = 0, begins = 0, ends = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-};
-
 TEST (FactoryPresets, TokenParser)
 {
     using Map = k_presets::ValueMap;
@@ -284,6 +274,8 @@ TEST (FactoryPresets, SteppingWrapsThroughFactoryRowsAndUserFiles)
         EXPECT_EQ (p.stepTarget (c.delta, c.withFiles ? two : none), c.target);
     }
 
+    // The arrows list the user folder: an empty one here, never the real user's.
+    TemporaryHome temp;
     KestrelProcessor p;
     p.stepPreset (-1);
     EXPECT_EQ (p.presetName(), "Ambient Wash");

@@ -8,6 +8,16 @@
 
 namespace statetest
 {
+// Counts what a host hears while parameters change.
+struct HostWatcher : juce::AudioProcessorListener
+{
+    int changes = 0, begins = 0, ends = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+};
+
 inline juce::RangedAudioParameter& param (KestrelProcessor& p, const juce::String& id)
 {
     auto* found = p.tree.getParameter (id);

@@ -1,0 +1,393 @@
+#include "UserFolder.h"
+
+#include <thread>
+
+namespace juce
+{
+// The framework's own step of its message loop (the loop itself is compiled out with modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+using namespace statetest;
+
+namespace
+{
+// Delivers every message already posted to the message thread, such as the mark after a gesture end.
+void deliverMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+// A knob drag as the editor's attachment makes it: one gesture around the change, then the messages.
+void drag (KestrelProcessor& p, const juce::String& id, float plainValue)
+{
+    auto& q = param (p, id);
+    q.beginChangeGesture();
+    q.setValueNotifyingHost (q.convertTo0to1 (plainValue));
+    q.endChangeGesture();
+    deliverMessages();
+}
+
+KestrelProcessor::Step stepOf (std::vector<float> values, const char* preset = "", int slot = 0)
+{
+    KestrelProcessor::Step s;
+    s.values = values;
+    s.otherValues = values;
+    s.preset = preset;
+    s.slot = slot;
+    return s;
+}
+
+TEST (Compare, SameStepTolerance)
+{
+    const auto base = stepOf ({ 0.5f, 0.25f });
+    auto withValue = [&] (float v) {
+        auto s = base;
+        s.values[1] = v;
+        return s;
+    };
+    auto withOther = [&] (float v) {
+        auto s = base;
+        s.otherValues[0] = v;
+        return s;
+    };
+    auto shorter = base;
+    shorter.values.pop_back();
+    auto otherShorter = base;
+    otherShorter.otherValues.pop_back();
+    auto otherFile = base;
+    otherFile.otherPresetFile = "/u/x.oapreset";
+    auto otherName = base;
+    otherName.otherPreset = "X";
+
+    const std::pair<const char*, std::pair<KestrelProcessor::Step, bool>> cases[] = {
+        { "identical", { base, true } },
+        { "value within 1e-5", { withValue (0.25f + 0.9e-5f), true } },
+        { "value beyond 1e-5", { withValue (0.25f + 2e-5f), false } },
+        { "parked value within 1e-5", { withOther (0.5f - 0.9e-5f), true } },
+        { "parked value beyond 1e-5", { withOther (0.5f - 2e-5f), false } },
+        { "slot", { stepOf ({ 0.5f, 0.25f }, "", 1), false } },
+        { "preset name, letter case", { stepOf ({ 0.5f, 0.25f }, "default"), false } },
+        { "shorter values", { shorter, false } },
+        { "shorter parked values", { otherShorter, false } },
+        { "parked file", { otherFile, false } },
+        { "parked name", { otherName, false } },
+    };
+    for (const auto& [what, c] : cases)
+    {
+        EXPECT_EQ (KestrelProcessor::sameStep (base, c.first), c.second) << what;
+        EXPECT_EQ (KestrelProcessor::sameStep (c.first, base), c.second) << what;
+    }
+}
+
+TEST (Compare, DragIsOneStepThatUndoAndRedoWalk)
+{
+    KestrelProcessor p;
+    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.canRedo());
+
+    drag (p, "time", 5.0f);
+    EXPECT_TRUE (p.canUndo());
+    EXPECT_FALSE (p.canRedo());
+
+    p.undo();
+    EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
+    EXPECT_FALSE (p.canUndo());
+    EXPECT_TRUE (p.canRedo());
+
+    p.redo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 5.0f);
+    EXPECT_TRUE (p.canUndo());
+    EXPECT_FALSE (p.canRedo());
+}
+
+// Changes without a gesture (host automation) record nothing; the next undo records them first, so that
+// redo can return to them. The mark after a gesture comes from the posted message, taken when it is
+// delivered: had it waited for undo to settle it, it would hold the automated value instead.
+TEST (Compare, AutomationIsRecordedOnlyByUndo)
+{
+    KestrelProcessor p;
+    setPlain (p, "mix", 0.9f);
+    deliverMessages();
+    EXPECT_FALSE (p.canUndo());
+
+    drag (p, "time", 5.0f);
+    setPlain (p, "time", 9.0f);
+    p.undo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 5.0f);
+    p.redo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 9.0f);
+    EXPECT_FALSE (p.canRedo());
+    p.undo();
+    p.undo();
+    EXPECT_FLOAT_EQ (plain (p, "mix"), 0.9f);
+    EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
+    EXPECT_FALSE (p.canUndo());
+}
+
+TEST (Compare, PresetLoadIsOneStep)
+{
+    KestrelProcessor p;
+    drag (p, "width", 1.7f);
+    p.applyFactory (1);
+    deliverMessages();
+    // Loading it again changes nothing and records nothing.
+    p.applyFactory (1);
+    deliverMessages();
+
+    p.undo();
+    EXPECT_FLOAT_EQ (plain (p, "width"), 1.7f);
+    EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
+    EXPECT_EQ (p.presetName(), "");   // the step was taken before any preset had been named
+
+    p.redo();
+    EXPECT_EQ (p.presetName(), "Vocal Classic");
+    EXPECT_FALSE (p.presetModified());
+    EXPECT_FLOAT_EQ (plain (p, "lowcut"), 150.0f);
+    EXPECT_EQ (param (p, "width").getValue(), param (p, "width").getDefaultValue());
+    EXPECT_FALSE (p.canRedo());
+}
+
+// Gestures that start inside another one add no mark of their own; gestures on the bypass, and from
+// other threads, add none at all.
+TEST (Compare, WhichGesturesRecord)
+{
+    KestrelProcessor p;
+    auto& time = param (p, "time");
+    auto& mix = param (p, "mix");
+    time.beginChangeGesture();
+    time.setValueNotifyingHost (0.9f);
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.1f);
+    mix.endChangeGesture();
+    time.endChangeGesture();
+    deliverMessages();
+    p.undo();
+    EXPECT_EQ (time.getValue(), time.getDefaultValue());
+    EXPECT_EQ (mix.getValue(), mix.getDefaultValue());
+    EXPECT_FALSE (p.canUndo());
+
+    KestrelProcessor q;
+    auto& bypass = *q.getBypassParameter();
+    bypass.beginChangeGesture();
+    bypass.setValueNotifyingHost (1.0f);
+    bypass.endChangeGesture();
+    std::thread host ([&] {
+        auto& width = param (q, "width");
+        width.beginChangeGesture();
+        width.setValueNotifyingHost (0.8f);
+        width.endChangeGesture();
+    });
+    host.join();
+    deliverMessages();
+    EXPECT_FALSE (q.canUndo());
+    EXPECT_FALSE (q.canRedo());
+}
+
+TEST (Compare, FreshSelectOfB)
+{
+    KestrelProcessor p;
+    HostWatcher host;
+    p.addListener (&host);
+
+    p.abSelect (0);
+    EXPECT_FALSE (p.canUndo());
+
+    p.abSelect (1);
+    EXPECT_EQ (p.liveSlot(), 1);
+    EXPECT_EQ (host.changes, 0);
+    // The parked slot was taken before any preset was named: the name now exists, empty.
+    EXPECT_EQ (p.presetName(), "");
+    EXPECT_EQ (p.factoryIndex(), -1);
+    EXPECT_TRUE (p.canUndo());
+
+    p.abSelect (1);
+    p.undo();
+    EXPECT_EQ (p.liveSlot(), 0);
+    EXPECT_FALSE (p.canUndo());
+    p.removeListener (&host);
+}
+
+TEST (Compare, SlotSwapAndUndoAcrossIt)
+{
+    KestrelProcessor p;
+    const float start = plain (p, "time");
+    drag (p, "time", 6.0f);
+    p.abSelect (1);
+    EXPECT_FLOAT_EQ (plain (p, "time"), start);
+    drag (p, "mix", 0.8f);
+    EXPECT_FLOAT_EQ (p.parked().values[coveredIndex (p, "time")], param (p, "time").convertTo0to1 (6.0f));
+
+    p.abSelect (0);
+    EXPECT_FLOAT_EQ (plain (p, "time"), 6.0f);
+    EXPECT_FLOAT_EQ (p.parked().values[coveredIndex (p, "mix")], param (p, "mix").convertTo0to1 (0.8f));
+
+    p.undo();   // B live again, with its mix
+    EXPECT_EQ (p.liveSlot(), 1);
+    EXPECT_FLOAT_EQ (plain (p, "mix"), 0.8f);
+    p.undo();   // B before its drag
+    p.undo();   // A live, with the changed knob
+    EXPECT_EQ (p.liveSlot(), 0);
+    EXPECT_FLOAT_EQ (plain (p, "time"), 6.0f);
+    p.undo();   // the knob's earlier value
+    EXPECT_FLOAT_EQ (plain (p, "time"), start);
+    EXPECT_FALSE (p.canUndo());
+}
+
+TEST (Compare, CopyMakesTheParkedSlotEqual)
+{
+    KestrelProcessor p;
+    drag (p, "time", 3.0f);
+    p.applyFactory (22);
+    deliverMessages();
+
+    p.copyToOther();
+    const auto parked = p.parked();
+    const auto live = p.sound();
+    EXPECT_EQ (parked.values, live.values);
+    EXPECT_EQ (parked.preset, "Dark Cathedral");
+    EXPECT_EQ (p.liveSlot(), 0);
+
+    HostWatcher host;
+    p.addListener (&host);
+    p.abSelect (1);
+    EXPECT_EQ (host.changes, 0);
+    EXPECT_EQ (p.liveSlot(), 1);
+    EXPECT_EQ (p.presetName(), "Dark Cathedral");
+    p.removeListener (&host);
+
+    // Undo walks back over the swap and then the copy: the parked slot is the old A again.
+    p.undo();
+    p.undo();
+    EXPECT_EQ (p.parked().preset, "");
+    EXPECT_EQ (p.presetName(), "Dark Cathedral");
+}
+
+TEST (Compare, HistoryKeepsTheLast64Steps)
+{
+    KestrelProcessor p;
+    auto mixOf = [] (int drag) { return 0.01f * static_cast<float> (drag); };
+    for (int i = 1; i <= 70; ++i)
+        drag (p, "mix", mixOf (i));
+
+    // 71 settings were recorded (the start and 70 drags); the first 7 are gone.
+    int undos = 0;
+    while (p.canUndo() && undos < 100)
+    {
+        p.undo();
+        ++undos;
+    }
+    EXPECT_EQ (undos, KestrelProcessor::kHistoryLimit - 1);
+    EXPECT_NEAR (plain (p, "mix"), mixOf (7), 1e-6f);
+    p.undo();
+    EXPECT_NEAR (plain (p, "mix"), mixOf (7), 1e-6f);
+    for (int i = 0; i < 3; ++i)
+        p.redo();
+    EXPECT_NEAR (plain (p, "mix"), mixOf (10), 1e-6f);
+}
+
+TEST (Compare, NewChangeAfterUndoDropsRedo)
+{
+    KestrelProcessor p;
+    drag (p, "time", 4.0f);
+    drag (p, "time", 8.0f);
+    p.undo();
+    EXPECT_TRUE (p.canRedo());
+    p.redo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 8.0f);
+    p.undo();
+    drag (p, "hf", 1.0f);
+    EXPECT_FALSE (p.canRedo());
+    p.redo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 4.0f);
+    p.undo();
+    EXPECT_EQ (param (p, "hf").getValue(), param (p, "hf").getDefaultValue());
+}
+
+// Undo and redo set parameters as the host expects (one gesture for each parameter that changes), but
+// those gestures record nothing: a change made afterwards without a gesture keeps the redo tail.
+TEST (Compare, ApplyingAStepShowsGesturesButRecordsNone)
+{
+    KestrelProcessor p;
+    drag (p, "time", 4.0f);
+    p.applyFactory (1);
+    deliverMessages();
+    const auto loaded = p.sound();
+    p.undo();
+    const auto back = p.sound();
+    int differing = 0;
+    for (size_t i = 0; i < loaded.values.size(); ++i)
+        differing += std::abs (loaded.values[i] - back.values[i]) > 1e-6f ? 1 : 0;
+    ASSERT_GT (differing, 1);
+
+    HostWatcher host;
+    p.addListener (&host);
+    p.redo();
+    p.removeListener (&host);
+    EXPECT_EQ (host.begins, differing);
+    EXPECT_EQ (host.ends, differing);
+    EXPECT_EQ (host.changes, differing);
+
+    p.undo();
+    setPlain (p, "hf", 1.0f);
+    deliverMessages();
+    EXPECT_TRUE (p.canRedo());
+    p.redo();
+    EXPECT_EQ (p.presetName(), "Vocal Classic");
+}
+
+TEST (Compare, RestoreStartsAFreshHistory)
+{
+    KestrelProcessor p;
+    drag (p, "time", 4.0f);
+    drag (p, "time", 8.0f);
+    p.undo();
+    const auto block = save (p);
+    EXPECT_TRUE (p.canUndo());
+    EXPECT_TRUE (p.canRedo());
+
+    // A host may restore from any thread.
+    std::thread host ([&] { restore (p, block); });
+    host.join();
+    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.canRedo());
+    p.undo();
+    p.redo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 4.0f);
+
+    drag (p, "time", 2.0f);
+    p.undo();
+    EXPECT_FLOAT_EQ (plain (p, "time"), 4.0f);
+    EXPECT_FALSE (p.canUndo());
+}
+
+// A step names its preset file; applying it makes that file's current contents the modified mark's
+// reference again, or none when the file has gone.
+TEST (Compare, AStepRestoresTheFileReference)
+{
+    TemporaryHome temp;
+    KestrelProcessor p;
+    setPlain (p, "mix", 0.35f);
+    const auto file = KestrelProcessor::userDir().getChildFile ("Ref.oapreset");
+    ASSERT_TRUE (p.saveUserFile (file));
+    drag (p, "width", 1.6f);
+    EXPECT_TRUE (p.presetModified());
+
+    p.abSelect (1);
+    EXPECT_TRUE (p.fileValues.empty());
+    p.abSelect (0);
+    EXPECT_EQ (p.fileValues.count ("mix"), 1u);
+    EXPECT_FLOAT_EQ (p.fileValues.at ("mix"), 0.35f);
+    EXPECT_TRUE (p.presetModified());
+    EXPECT_EQ (p.presetFile(), file);
+
+    file.deleteFile();
+    p.abSelect (1);
+    p.abSelect (0);
+    EXPECT_TRUE (p.fileValues.empty());
+    EXPECT_FLOAT_EQ (plain (p, "width"), 1.6f);
+    EXPECT_EQ (p.presetFile(), file);
+}
+} // namespace

@@ -1,0 +1,150 @@
+#include "PluginEditor.h"
+#include "UserFolder.h"
+
+using namespace statetest;
+
+namespace
+{
+struct Entry
+{
+    int id;
+    juce::String text;
+    bool enabled, ticked, separator;
+    const juce::PopupMenu* sub;   // points into the menu listed: valid while it lives
+};
+
+std::vector<Entry> entries (const juce::PopupMenu& menu)
+{
+    std::vector<Entry> list;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        list.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSeparator, item.subMenu.get() });
+    }
+    return list;
+}
+
+juce::String ticks (const juce::PopupMenu& menu)
+{
+    juce::String text;
+    for (const auto& e : entries (menu))
+    {
+        if (e.ticked)
+            text << e.text << ";";
+        if (e.sub != nullptr)
+            text << ticks (*e.sub);
+    }
+    return text;
+}
+
+// The whole menu: Default, the factory rows by category, the user files, the file actions; each item's
+// id loads what it names.
+TEST (PresetMenu, StructureAndIds)
+{
+    TemporaryHome temp;
+    KestrelProcessor p;
+    KestrelEditor editor (p);
+
+    const auto menu = editor.presetMenu ({});
+    const auto top = entries (menu);
+    ASSERT_EQ (top.size(), 14u);
+    EXPECT_EQ (top[0].id, 1);
+    EXPECT_EQ (top[0].text, "Default");
+    EXPECT_TRUE (top[0].ticked);
+    for (size_t i : { 1u, 8u, 10u })
+        EXPECT_TRUE (top[i].separator) << i;
+
+    const char* categories[] = { "Vocals", "Drums", "Instruments", "Spaces", "Effects", "Dual" };
+    int row = 1;
+    for (size_t c = 0; c < 6; ++c)
+    {
+        const auto& group = top[2 + c];
+        EXPECT_EQ (group.text, categories[c]);
+        ASSERT_NE (group.sub, nullptr);
+        for (const auto& item : entries (*group.sub))
+        {
+            EXPECT_EQ (item.text, k_presets::kPresets[static_cast<size_t> (row)].name);
+            EXPECT_STREQ (k_presets::kPresets[static_cast<size_t> (row)].category, categories[c]);
+            EXPECT_EQ (item.id, row + 1);
+            ++row;
+        }
+    }
+    EXPECT_EQ (row, k_presets::kCount);
+
+    EXPECT_EQ (top[9].text, "User");
+    ASSERT_NE (top[9].sub, nullptr);
+    const auto empty = entries (*top[9].sub);
+    ASSERT_EQ (empty.size(), 1u);
+    EXPECT_EQ (empty[0].text, "(no saved presets yet)");
+    EXPECT_EQ (empty[0].id, -1);
+    EXPECT_FALSE (empty[0].enabled);
+
+    const std::pair<int, const char*> actions[] = { { 9001, "Save Preset..." },
+                                                    { 9002, "Load Preset..." },
+                                                    { 9003, "Show Presets Folder" } };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (top[11 + i].id, actions[i].first);
+        EXPECT_EQ (top[11 + i].text, actions[i].second);
+        EXPECT_TRUE (top[11 + i].enabled);
+    }
+}
+
+TEST (PresetMenu, TicksFollowTheCurrentPreset)
+{
+    TemporaryHome temp;
+    KestrelProcessor p;
+    KestrelEditor editor (p);
+    const auto dir = KestrelProcessor::userDir();
+    ASSERT_TRUE (p.saveUserFile (dir.getChildFile ("Zed")));
+    ASSERT_TRUE (p.saveUserFile (dir.getChildFile ("alpha")));
+    const auto files = KestrelProcessor::userFiles();
+
+    const auto menu = editor.presetMenu (files);
+    const auto user = entries (*entries (menu)[9].sub);
+    ASSERT_EQ (user.size(), 2u);
+    EXPECT_EQ (user[0].text, "alpha");
+    EXPECT_EQ (user[0].id, 1000);
+    EXPECT_EQ (user[1].text, "Zed");
+    EXPECT_EQ (user[1].id, 1001);
+    EXPECT_EQ (ticks (editor.presetMenu (files)), "User;alpha;");
+
+    // The path of the current file compares without regard to case.
+    p.setRootProperty ("presetFile", dir.getChildFile ("ZED.OAPRESET").getFullPathName());
+    EXPECT_EQ (ticks (editor.presetMenu (files)), "User;Zed;");
+
+    p.applyFactory (9);
+    EXPECT_EQ (ticks (editor.presetMenu (files)), "Drums;Snare Big;");
+    p.setRootProperty ("preset", "snare big");
+    EXPECT_EQ (ticks (editor.presetMenu (files)), "");
+}
+
+TEST (PresetMenu, ChoicesLoadWhatTheyName)
+{
+    TemporaryHome temp;
+    KestrelProcessor p;
+    KestrelEditor editor (p);
+    setPlain (p, "mix", 0.15f);
+    const auto file = KestrelProcessor::userDir().getChildFile ("Mine.oapreset");
+    ASSERT_TRUE (p.saveUserFile (file));
+    const juce::Array<juce::File> files { file };
+
+    p.applyFactory (0);
+    editor.choosePreset (1000, files);
+    EXPECT_EQ (p.presetFile(), file);
+    EXPECT_FLOAT_EQ (plain (p, "mix"), 0.15f);
+
+    editor.choosePreset (2, files);
+    EXPECT_EQ (p.presetName(), "Vocal Classic");
+    editor.choosePreset (43, files);
+    EXPECT_EQ (p.presetName(), "Ambient Wash");
+
+    // Dismissal, the disabled item, ids past the rows or the list: nothing.
+    const auto before = snapshot (p);
+    for (int id : { 0, -1, 44, 999, 1001 })
+    {
+        editor.choosePreset (id, files);
+        expectSame (snapshot (p), before);
+    }
+}
+} // namespace
