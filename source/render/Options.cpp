@@ -142,7 +142,7 @@ juce::String usage()
            "format of its extension (.wav, .flac, .aif, .aiff), starting in time with IN.\n"
            "\n"
            "  --preset NAME          a factory preset (see --list-presets)\n"
-           "  --preset-file FILE     a user preset file (.oapreset)\n"
+           "  --preset-file FILE     a user preset file (.oapreset), or its name in the user preset folder\n"
            "  --state FILE           a saved plug-in state\n"
            "  --set id=value ...     parameter values, as in preset texts: --set time=12 mix=0.6\n"
            "                         (see --list-params)\n"

@@ -4,7 +4,6 @@
 #include "Text.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
-#include "PresetFile.h"
 
 #include <algorithm>
 
@@ -34,6 +33,25 @@ int findPreset (const juce::String& name)
     for (const auto& p : k_presets::kPresets)
         names.add (quoted (p.name));
     throw Failure ("unknown preset " + quoted (name) + "; valid presets: " + names.joinIntoString (", ").toStdString());
+}
+
+// A preset file by its path, or by its name in the user preset folder, with or without the extension.
+juce::File findPresetFile (const juce::String& name)
+{
+    const auto folder = KestrelProcessor::userDir();
+    for (const auto& candidate : { juce::File::getCurrentWorkingDirectory().getChildFile (name), folder.getChildFile (name),
+                                   folder.getChildFile (name + ".oapreset") })
+        if (candidate.existsAsFile())
+            return candidate;
+    throw Failure (quoted (name) + ": no such preset file, here or in " + folder.getFullPathName().toStdString());
+}
+
+void loadPresetFile (KestrelProcessor& processor, const juce::File& file)
+{
+    // A file that the plug-in cannot use changes nothing; one that it loads becomes the current preset.
+    processor.applyUserFile (file);
+    if (processor.presetFile() != file)
+        throw Failure (file.getFullPathName().toStdString() + ": not a Tarn 480 preset file");
 }
 
 void loadState (KestrelProcessor& processor, const juce::File& file)
@@ -79,11 +97,7 @@ juce::String applySettings (KestrelProcessor& processor, const Options& options)
     if (options.preset.isNotEmpty())
         processor.applyFactory (findPreset (options.preset));
     else if (options.presetFile.isNotEmpty())
-    {
-        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (options.presetFile));
-        processor.fileValues = readPresetFile (file);
-        processor.applyValues (processor.fileValues, file.getFileNameWithoutExtension(), file.getFullPathName());
-    }
+        loadPresetFile (processor, findPresetFile (options.presetFile));
     else if (options.stateFile.isNotEmpty())
         loadState (processor, juce::File::getCurrentWorkingDirectory().getChildFile (options.stateFile));
 

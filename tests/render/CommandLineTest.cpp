@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace rendertest;
 
@@ -25,6 +26,22 @@ juce::StringArray namesIn (const juce::File& dir)
     return names;
 }
 
+// Points the home folder, and so the user preset folder, at a test folder while it lives.
+class HomeAt
+{
+public:
+    explicit HomeAt (const juce::File& home)
+    {
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~HomeAt() { setenv ("HOME", previous.c_str(), 1); }
+
+private:
+    std::string previous;
+};
+
 void setPlain (KestrelProcessor& p, const char* id, float value)
 {
     auto* param = p.tree.getParameter (id);
@@ -43,10 +60,21 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
     const auto input = testSignal (length, rate, 2);
     writeWav (tmp["in.wav"], input, rate);
 
-    tmp["mine.oapreset"].replaceWithText (
+    const HomeAt home (tmp["home"]);
+    const juce::String presetText =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OrbisPreset product=\"Tarn 480\" version=\"1\">\n"
         "  <param id=\"program\" value=\"5.0\"/>\n  <param id=\"predelay\" value=\"1.0\"/>\n"
-        "  <param id=\"width\" value=\"1.6\"/>\n  <param id=\"mix\" value=\"0.7\"/>\n</OrbisPreset>\n");
+        "  <param id=\"width\" value=\"1.6\"/>\n  <param id=\"mix\" value=\"0.7\"/>\n</OrbisPreset>\n";
+    tmp["mine.oapreset"].replaceWithText (presetText);
+    const auto userFile = KestrelProcessor::userDir().getChildFile ("My Space.oapreset");
+    ASSERT_TRUE (userFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (userFile.replaceWithText (presetText));
+    const auto sameAsThePresetFile = [] (KestrelProcessor& p) {
+        setPlain (p, "program", 5.0f);
+        setPlain (p, "predelay", 1.0f);
+        setPlain (p, "width", 1.6f);
+        setPlain (p, "mix", 0.7f);
+    };
 
     juce::MemoryBlock state;
     {
@@ -72,13 +100,8 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
               setPlain (p, "time", 12.0f);
               setPlain (p, "mix", 0.6f);
           } },
-        { "preset file", { "--preset-file", tmp.path ("mine.oapreset") },
-          [] (KestrelProcessor& p) {
-              setPlain (p, "program", 5.0f);
-              setPlain (p, "predelay", 1.0f);
-              setPlain (p, "width", 1.6f);
-              setPlain (p, "mix", 0.7f);
-          } },
+        { "preset file", { "--preset-file", tmp.path ("mine.oapreset") }, sameAsThePresetFile },
+        { "preset file by name in the user folder", { "--preset-file", "My Space" }, sameAsThePresetFile },
         { "saved state", { "--state", tmp.path ("state.bin") },
           [&state] (KestrelProcessor& p) { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); } },
     };
@@ -241,8 +264,8 @@ TEST (CommandLine, ErrorsAreOneLineAndLeaveNoOutput)
         { { in, out, "--set", "decay=3" }, "unknown parameter \"decay\"; valid ids: program, time, lf, hf," },
         { { in, out, "--set", "time=long" }, "\"long\" is not a number" },
         { { in, out, "--set", "time=20" }, "time=20: outside 0 to 15" },
-        { { in, out, "--preset-file", tmp.path ("missing.oapreset") }, "no such preset file" },
-        { { in, out, "--preset-file", tmp.path ("garbage.oapreset") }, "not a preset file" },
+        { { in, out, "--preset-file", tmp.path ("missing.oapreset") }, "missing.oapreset\": no such preset file, here or in" },
+        { { in, out, "--preset-file", tmp.path ("garbage.oapreset") }, "garbage.oapreset: not a Tarn 480 preset file" },
         { { in, out, "--preset-file", tmp.path ("other.oapreset") }, "not a Tarn 480 preset file" },
         { { in, out, "--state", tmp.path ("state.bin") }, "not a saved Tarn 480 state" },
         { { in, out, "--tail", "forever" }, "--tail: \"forever\" is not a number" },
