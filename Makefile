@@ -3,15 +3,22 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 ARTEFACTS = $(BUILD)/Tarn480_artefacts/Release
+RENDER = $(BUILD)/tarn480-render
+DEMO = $(BUILD)/demo
 
-.PHONY: all setup configure build install test bench clean
+.PHONY: all setup configure build install test bench clean demo render-demo
 
 all: install
+	@$(MAKE) --no-print-directory render-demo
 	@echo
 	@echo "Tarn 480 is installed for $(USER):"
 	@echo "  VST3:       $(HOME)/.vst3/Tarn480.vst3"
 	@echo "  LV2:        $(HOME)/.lv2/Tarn480.lv2"
 	@echo "  Standalone: $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
+	@echo "  Renderer:   $(abspath $(RENDER))"
+	@echo
+	@echo "The demo phrase, dry and through three factory presets, with impulse response plots:"
+	@for f in $(DEMO)/*.wav $(DEMO)/*.png; do echo "  $$(realpath $$f)"; done
 
 setup:
 	@scripts/setup.sh
@@ -30,6 +37,18 @@ test: build
 
 bench: build
 	scripts/run-bench.sh $(BUILD)
+
+demo: build
+	@$(MAKE) --no-print-directory render-demo
+
+# The built-in phrase, dry and through a long hall, a short room and an echo, each with its impulse
+# response plot.
+render-demo:
+	@mkdir -p $(DEMO)
+	$(RENDER) --demo $(DEMO)/demo-dry.wav --bypass --quiet
+	$(RENDER) --demo $(DEMO)/big-hall.wav --preset "Big Hall 4.5" --ir $(DEMO)/big-hall-ir.png --quiet
+	$(RENDER) --demo $(DEMO)/drum-room.wav --preset "Drum Room Short" --ir $(DEMO)/drum-room-ir.png --quiet
+	$(RENDER) --demo $(DEMO)/echo-repeats.wav --preset "Echo Repeats" --ir $(DEMO)/echo-repeats-ir.png --quiet
 
 clean:
 	rm -rf $(BUILD)
