@@ -20,7 +20,7 @@ constexpr float kPeak = 0.5f;                      // -6 dBFS: room for the wet 
 
 // One bar of drums per row, one character per eighth: k kick, s snare, g ghost snare, . nothing.
 // Every eighth also has a hat, accented on the beat.
-constexpr std::array<const char*, kBars> kDrums { "k.sk.ks.", "k.s.kks." };
+constexpr std::array<const char*, kBars> kDrums { "k.sk.ksg", "k.s.kks." };
 
 // The melody, one entry per eighth: semitones above A3 (220 Hz), or -1 for a rest.
 constexpr std::array<int, kBars * kEighthsPerBar> kMelody { 12, -1, 15, -1, 19, 17, -1, 15,
@@ -32,7 +32,7 @@ struct Stereo
     std::vector<float>& right;
     double rate;
 
-    // Adds a mono voice at sample `start`, placed by pan (-1 left .. 1 right) with equal power.
+    // Adds a mono voice from startSeconds on, placed by pan (-1 left .. 1 right) with equal power.
     template <typename Voice>
     void add (double startSeconds, double seconds, float pan, Voice&& voice)
     {
