@@ -184,6 +184,10 @@ TEST (Compare, WhichGesturesRecord)
     deliverMessages();
     EXPECT_FALSE (q.canUndo());
     EXPECT_FALSE (q.canRedo());
+    // Had either gesture's end left a mark, undo would now go back to it and lose the automated mix.
+    setPlain (q, "mix", 0.2f);
+    q.undo();
+    EXPECT_FLOAT_EQ (plain (q, "mix"), 0.2f);
 }
 
 TEST (Compare, FreshSelectOfB)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace statetest
 {
@@ -17,7 +18,10 @@ public:
     {
         if (const char* old = std::getenv ("HOME"))
             previous = old;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarn-home", "");
+        // ctest runs test processes side by side: each needs a folder of its own.
+        const auto name = "tarn-home-" + juce::String (static_cast<int> (getpid())) + "-"
+                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
         home.createDirectory();
         setHome (home.getFullPathName().toStdString());
     }
