@@ -135,7 +135,14 @@ void KestrelProcessor::copyToOther()
 {
     settlePendingMark();
     abMark();
-    park (sound(), slot.load());
+    {
+        // The live slot index is left alone: a restore on a host thread may be setting it.
+        auto live = sound();
+        const juce::ScopedLock lock (abLock);
+        otherValues = std::move (live.values);
+        otherPreset = live.preset;
+        otherPresetFile = live.presetFile;
+    }
     abMark();
 }
 
