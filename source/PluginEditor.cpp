@@ -50,6 +50,41 @@ constexpr std::array<int, 6> kSizePercents { 50, 75, 100, 125, 150, 200 };
 constexpr int kUserItemBase = 1000;
 constexpr int kSaveItem = 9001, kLoadItem = 9002, kFolderItem = 9003;
 
+// Meter ballistics: the bar falls at a fixed rate, the hold marker keeps a peak for a while, and the
+// lamp stays lit for a while after the last clip.
+constexpr float kFallDbPerSecond = 30.0f;
+constexpr double kHoldMs = 1000.0;
+constexpr double kClipLampMs = 1500.0;
+// A late tick (after a blocked message thread) counts as at most this long: the bar then falls by 6 dB
+// at most instead of dropping out.
+constexpr double kLongestTickSeconds = 0.2;
+constexpr float kSilenceDb = -120.0f;
+
+float decibels (float peak)
+{
+    return peak > 1.0e-6f ? 20.0f * std::log10 (peak) : kSilenceDb;
+}
+
+// The bar jumps up to a new peak and otherwise falls; the hold marker takes a peak at least as high as
+// itself, or the current peak once its time is up (so with silence it disappears).
+void follow (float peakDb, double now, double dt, float& level, float& hold, double& holdUntil)
+{
+    level = std::max (peakDb, level - kFallDbPerSecond * static_cast<float> (dt));
+    if (peakDb >= hold || now > holdUntil)
+    {
+        hold = peakDb;
+        holdUntil = now + kHoldMs;
+    }
+}
+
+int segmentOf (float level, const kui::Meter& meter)
+{
+    if (level <= meter.floorDb)
+        return -1;
+    const float position = (level - meter.floorDb) / (meter.topDb - meter.floorDb) * kui::Meter::kSegments;
+    return juce::jlimit (0, kui::Meter::kSegments - 1, static_cast<int> (std::floor (position)));
+}
+
 int roundHalfEven (double v)
 {
     return static_cast<int> (std::nearbyint (v));
@@ -69,6 +104,13 @@ juce::Image art (const char* resource)
     int size = 0;
     const auto* data = KestrelArt::getNamedResource (resource, size);
     return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+}
+
+// Height of the logo in base units: it is drawn 115 units wide at its own aspect.
+float logoHeight (const juce::Image& logo)
+{
+    return static_cast<float> (lay::kLogoWidth) * static_cast<float> (logo.getHeight())
+           / static_cast<float> (logo.getWidth());
 }
 
 struct PanelText
@@ -204,7 +246,6 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     outputMeter.floorDb = -60.0f;
     outputMeter.topDb = 0.0f;
 
-    presetBox.shownName = processor.presetName();
     presetBox.setTooltip ("Presets: click for the list, arrows step through them");
 
     for (auto& lever : levers)
@@ -612,6 +653,93 @@ void KestrelEditor::timerCallback()
         preKnob.repaint();
         shownPresync = sync;
     }
+
+    // MIX has no say while the output is the wet signal alone, and neither has its lock.
+    const bool wet = isOn ("wetonly");
+    if (mixKnob.isEnabled() != ! wet)
+    {
+        mixKnob.setEnabled (! wet);
+        mixLockButton.setEnabled (! wet);
+    }
+
+    powerPill.setToggleState (! isOn ("bypass"), juce::dontSendNotification);
+
+    mixLockButton.setToggleState (processor.mixLock(), juce::dontSendNotification);
+
+    const auto name = processor.presetName();
+    const bool modified = processor.presetModified();
+    if (name != presetBox.shownName || modified != presetBox.modified)
+    {
+        presetBox.shownName = name;
+        presetBox.modified = modified;
+        presetBox.repaint();
+    }
+
+    refreshMeters();
+}
+
+void KestrelEditor::refreshMeters()
+{
+    const double now = clock();
+    const double dt = lastTick == 0.0 ? 0.0 : juce::jlimit (0.0, kLongestTickSeconds, (now - lastTick) / 1000.0);
+    lastTick = now;
+
+    // Every peak since the last tick is seen exactly once.
+    const float in = decibels (processor.inputLevel.exchange (0.0f));
+    const float out = decibels (processor.outputPeak.exchange (0.0f));
+    follow (in, now, dt, inLevel, inHold, inHoldUntil);
+    follow (out, now, dt, outLevel, outHold, outHoldUntil);
+
+    const int clips = processor.clipCount.load();
+    if (clips != lastClipCount)
+    {
+        lastClipCount = clips;
+        clipUntil = now + kClipLampMs;
+    }
+
+    showLevels (inputMeter, inLevel, inHold, now < clipUntil);
+    showLevels (outputMeter, outLevel, outHold, false);
+}
+
+void KestrelEditor::showLevels (kui::Meter& meter, float level, float hold, bool clip)
+{
+    const int lit = segmentOf (level, meter);
+    const int held = segmentOf (hold, meter);
+    if (lit == meter.litSegment && held == meter.holdSegment && clip == meter.clipLit)
+        return;
+    meter.litSegment = lit;
+    meter.holdSegment = held;
+    meter.clipLit = clip;
+    meter.repaint();
+}
+
+bool KestrelEditor::onLogo (float x, float y) const
+{
+    const auto logo = art ("logo_png");
+    if (! logo.isValid())
+        return false;
+    const float a = uiScale;
+    const float lh = logoHeight (logo);
+    const float left = static_cast<float> (lay::kLogoLeft);
+    const float top = a * (static_cast<float> (lay::kLogoCentreY) - lh / 2.0f);
+    return x >= left * a && x < (left + static_cast<float> (lay::kLogoWidth)) * a && y >= top && y < top + a * lh;
+}
+
+void KestrelEditor::mouseMove (const juce::MouseEvent& e)
+{
+    const auto p = e.getEventRelativeTo (this).position;
+    setMouseCursor (onLogo (p.x, p.y) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void KestrelEditor::mouseDown (const juce::MouseEvent& e)
+{
+    // A pop-up-menu click is the right button on some systems and also a control-click on others: neither
+    // counts as a click on the logo anywhere.
+    if (e.mods.isPopupMenu() || e.mods.isRightButtonDown() || e.mods.isCtrlDown())
+        return;
+    const auto p = e.getEventRelativeTo (this).position;
+    if (onLogo (p.x, p.y) && openInBrowser)
+        openInBrowser (juce::URL (kMakerWebsite));
 }
 
 void KestrelEditor::showPage (int prog, int other, bool dual)
@@ -685,9 +813,9 @@ void KestrelEditor::renderPanel (float s)
     const auto logo = art ("logo_png");
     if (logo.isValid())
     {
-        const float lw = static_cast<float> (logo.getWidth());
-        const float lh = static_cast<float> (lay::kLogoWidth) * static_cast<float> (logo.getHeight()) / lw;
-        g.drawImageTransformed (logo, juce::AffineTransform::scale (a * static_cast<float> (lay::kLogoWidth) / lw)
+        const float lh = logoHeight (logo);
+        g.drawImageTransformed (logo, juce::AffineTransform::scale (a * static_cast<float> (lay::kLogoWidth)
+                                                                    / static_cast<float> (logo.getWidth()))
                                           .translated (a * static_cast<float> (lay::kLogoLeft),
                                                        a * (static_cast<float> (lay::kLogoCentreY) - lh / 2.0f)));
     }

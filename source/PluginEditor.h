@@ -10,6 +10,7 @@
 #include "widgets/PresetBox.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // The plug-in window: the machine's front panel at a fixed 1000 : 650 aspect, scaled as a whole
@@ -20,9 +21,18 @@ public:
     explicit KestrelEditor (KestrelProcessor&);
     ~KestrelEditor() override;
 
+    // The maker's website, which a click on the logo opens.
+    static constexpr const char* kMakerWebsite = "https://orbis-audio.example/";
+
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // One refresh: brings every control that no attachment keeps in step up to date with the processor.
     void timerCallback() override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // Whether a point in editor coordinates lies on the logo artwork.
+    bool onLogo (float x, float y) const;
 
     // Sets a choice (or switch) parameter to an index as one host gesture; nothing for an unchanged value.
     void setChoice (const char* id, int index);
@@ -86,6 +96,11 @@ public:
     double inHoldUntil = 0.0, outHoldUntil = 0.0, clipUntil = 0.0, lastTick = 0.0;
     int lastClipCount = 0;
 
+    // The meters' time base in milliseconds, and what opens a web address; both replaceable so that the
+    // refresh and the logo can be exercised without waiting or starting a browser.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    std::function<void (const juce::URL&)> openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
 private:
     // A base-unit rectangle at the current scale, each edge rounded to the nearest pixel (ties to even).
     juce::Rectangle<int> scaled (const kui::layout::Box& box) const;
@@ -98,6 +113,9 @@ private:
     void attach (std::unique_ptr<juce::ButtonParameterAttachment>& attachment, juce::Button& button,
                  const juce::String& id);
     void showPage (int program, int other, bool dual);
+    void refreshMeters();
+    // Puts a level, a hold level and the lamp on a meter, repainting it only when a segment or the lamp changes.
+    static void showLevels (kui::Meter& meter, float level, float hold, bool clip);
     void renderPanel (float pixelScale);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelEditor)

@@ -1,47 +1,10 @@
-#include "PluginEditor.h"
+#include "EditorRig.h"
 #include "widgets/Palette.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
-
 namespace
 {
-struct Open
-{
-    KestrelProcessor processor;
-    std::unique_ptr<KestrelEditor> editor;
-
-    explicit Open (std::optional<int> storedWidth = std::nullopt)
-    {
-        if (storedWidth)
-            processor.setRootProperty ("uiw", *storedWidth);
-        reopen();
-    }
-    ~Open() { editor.reset(); }
-
-    void reopen()
-    {
-        editor.reset();
-        editor = std::make_unique<KestrelEditor> (processor);
-    }
-
-    juce::RangedAudioParameter& param (const char* id) { return *processor.tree.getParameter (id); }
-    float plain (const char* id) { return param (id).convertFrom0to1 (param (id).getValue()); }
-    void setPlain (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
-    juce::var storedWidth() const { return processor.tree.state.getProperty ("uiw"); }
-};
-
-struct GestureCounter : juce::AudioProcessorListener
-{
-    int begins = 0, ends = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-};
-
 TEST (EditorFrame, OpensAtTheStoredWidthWithoutRewritingIt)
 {
     struct Case

@@ -1,9 +1,12 @@
-// Renders the whole editor at the three ends of its size range into PNG files next to the test
-// program, for a look by eye, and checks that each is the right size and really shows the panel.
+// Renders the whole editor into PNG files next to the test program, for a look by eye: at the three
+// ends of its size range, and in use with both machines and lit meters. Each is checked to be the right
+// size and to really show the panel.
 #include "PluginEditor.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -13,6 +16,19 @@ struct Shot
     int width;
     const char* file;
 };
+
+void writePng (const juce::Image& image, const char* name)
+{
+    const auto file = juce::File (TARN_SCREENSHOT_DIR).getChildFile (name);
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat png;
+        ASSERT_TRUE (png.writeImageToStream (image, out));
+    }
+    EXPECT_GT (file.getSize(), 10000);
+}
 
 TEST (EditorScreenshot, WholePanelAtHalfFullAndDoubleSize)
 {
@@ -28,15 +44,7 @@ TEST (EditorScreenshot, WholePanelAtHalfFullAndDoubleSize)
         ASSERT_EQ (image.getWidth(), shot.width);
         ASSERT_EQ (image.getHeight(), shot.width * 650 / 1000);
 
-        const auto file = juce::File (TARN_SCREENSHOT_DIR).getChildFile (shot.file);
-        file.deleteFile();
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            juce::PNGImageFormat png;
-            ASSERT_TRUE (png.writeImageToStream (image, out));
-        }
-        EXPECT_GT (file.getSize(), 10000);
+        writePng (image, shot.file);
 
         // Not blank: many distinct colours, bright text somewhere, and the panel's dark face around it.
         std::set<juce::uint32> colours;
@@ -54,5 +62,33 @@ TEST (EditorScreenshot, WholePanelAtHalfFullAndDoubleSize)
         EXPECT_GT (dark, image.getWidth() * image.getHeight() / 8);
     }
     editor.reset();
+}
+
+// Both machines on a Dual preset, the second one's page shown, after a second of audio: the picture of
+// the editor in use.
+TEST (EditorScreenshot, DualPresetOnTheSecondPageWithLitMeters)
+{
+    ProcessorRig rig;
+    rig.prepare (48000.0, 512);
+    const auto preset = std::find_if (k_presets::kPresets.begin(), k_presets::kPresets.end(),
+                                      [] (const auto& p) { return juce::String (p.name) == "Chorus Hall"; });
+    ASSERT_NE (preset, k_presets::kPresets.end());
+    rig->applyFactory (static_cast<int> (preset - k_presets::kPresets.begin()));
+
+    KestrelEditor editor (*rig);
+    editor.machine2Pill.onClick();
+    rig.render ({ sine (48000, 48000.0, 220.0, 0.5f), sine (48000, 48000.0, 330.0, 0.5f) }, 512);
+    editor.timerCallback();
+
+    EXPECT_EQ (editor.page, 1);
+    EXPECT_EQ (editor.presetBox.shownName, "Chorus Hall");
+    EXPECT_TRUE (editor.programPills[3].getToggleState());
+    EXPECT_TRUE (editor.programPills[0].mark);
+    EXPECT_GT (editor.inputMeter.litSegment, 12);
+    EXPECT_GT (editor.outputMeter.litSegment, 12);
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1000, 650));
+    writePng (image, "editor_dual.png");
 }
 } // namespace

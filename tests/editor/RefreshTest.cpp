@@ -1,0 +1,290 @@
+// The editor's periodic refresh and its own mouse handling, on the real processor: what a tick shows,
+// what it leaves alone, the meter ballistics on a fake clock, and the clicks that are not attachments.
+#include "EditorRig.h"
+#include "widgets/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             p,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             now,
+             p,
+             now,
+             1,
+             false };
+}
+
+// The machine title's rectangle at 100 %.
+const juce::Rectangle<int> kTitle { 55, 198, 108, 26 };
+
+juce::Colour brightestTitlePixel (KestrelEditor& e)
+{
+    const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    juce::Colour brightest;
+    for (int y = kTitle.getY(); y < kTitle.getBottom(); ++y)
+        for (int x = kTitle.getX(); x < kTitle.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > brightest.getBrightness())
+                brightest = image.getPixelAt (x, y);
+    return brightest;
+}
+
+TEST (EditorRefresh, DualOffOnTheSecondPageReturnsToTheFirstMachine)
+{
+    Open open;
+    auto& e = *open.editor;
+    open.setPlain ("dual", 1.0f);
+    open.setPlain ("program2", 3.0f);
+    e.timerCallback();
+    e.machine2Pill.onClick();
+    ASSERT_EQ (e.page, 1);
+    ASSERT_EQ (e.levers[0].label, "MODE");
+
+    auto& log = RepaintLog::on (e);
+    open.setPlain ("dual", 0.0f);
+    e.timerCallback();
+
+    EXPECT_EQ (e.page, 0);
+    EXPECT_TRUE (e.machine1Pill.getToggleState());
+    EXPECT_FALSE (e.machine2Pill.getToggleState());
+    for (juce::Component* c : { (juce::Component*) &e.machine2Pill, (juce::Component*) &e.parallelPill,
+                                (juce::Component*) &e.seriesPill, (juce::Component*) &e.balanceFader })
+        EXPECT_FALSE (c->isEnabled());
+    EXPECT_EQ (e.levers[0].label, "DECAY");
+    EXPECT_EQ (e.levers[0].colour, kui::kAmber);
+    EXPECT_EQ (e.programPills[0].colour, kui::kAmber);
+    EXPECT_TRUE (e.programPills[0].getToggleState());
+    for (auto& pill : e.programPills)
+        EXPECT_FALSE (pill.mark);
+
+    // The title is asked to repaint and now reads "MACHINE", the only title drawn in plain white.
+    EXPECT_TRUE (log.touched (kTitle));
+    const auto colour = brightestTitlePixel (e);
+    EXPECT_LT (colour.getSaturation(), 0.1f) << colour.toString();
+    EXPECT_GT (colour.getBrightness(), 0.9f) << colour.toString();
+}
+
+TEST (EditorRefresh, TickRepaintsOnlyWhatChanged)
+{
+    Open open;
+    auto& e = *open.editor;
+    auto& log = RepaintLog::on (e);
+
+    // Nothing changed: a tick asks for no repaint at all.
+    e.timerCallback();
+    e.timerCallback();
+    EXPECT_TRUE (log.areas.empty()) << log.areas.front().toString();
+
+    // A lever's value is the attachment's business, not the tick's: the tick only marks the preset as
+    // modified.
+    open.setPlain ("time", 7.0f);
+    log.areas.clear();
+    e.timerCallback();
+    EXPECT_FALSE (log.touched (e.levers[0].getBounds()));
+    EXPECT_TRUE (log.touched (e.presetBox.getBounds()));
+    EXPECT_TRUE (e.presetBox.modified);
+
+    // The other machine's program moves the dot: pills and levers are redone, the title is not.
+    open.setPlain ("dual", 1.0f);
+    e.timerCallback();
+    log.areas.clear();
+    open.setPlain ("program2", 4.0f);
+    e.timerCallback();
+    EXPECT_TRUE (e.programPills[4].mark);
+    EXPECT_TRUE (log.touched (e.programPills[4].getBounds()));
+    EXPECT_TRUE (log.touched (e.levers[0].getBounds()));
+    EXPECT_FALSE (log.touched (kTitle));
+}
+
+TEST (EditorRefresh, WetOnlyDisablesMixAndItsLock)
+{
+    Open open;
+    auto& e = *open.editor;
+    for (const float wet : { 1.0f, 0.0f, 1.0f })
+    {
+        open.setPlain ("wetonly", wet);
+        e.timerCallback();
+        EXPECT_EQ (e.mixKnob.isEnabled(), wet < 0.5f) << wet;
+        EXPECT_EQ (e.mixLockButton.isEnabled(), wet < 0.5f) << wet;
+    }
+}
+
+TEST (EditorRefresh, PowerAndPadlockFollowTheProcessor)
+{
+    Open open;
+    auto& e = *open.editor;
+    EXPECT_TRUE (e.powerPill.getToggleState());
+    open.setPlain ("bypass", 1.0f);
+    e.timerCallback();
+    EXPECT_FALSE (e.powerPill.getToggleState());
+
+    // POWER flips the bypass; the pill shows it once the tick has run.
+    e.powerPill.onClick();
+    EXPECT_FLOAT_EQ (open.plain ("bypass"), 0.0f);
+    e.timerCallback();
+    EXPECT_TRUE (e.powerPill.getToggleState());
+
+    // The mix lock set from elsewhere (a restored project) reaches the padlock.
+    open.processor.setRootProperty ("mixlock", true);
+    e.timerCallback();
+    EXPECT_TRUE (e.mixLockButton.getToggleState());
+    open.processor.setRootProperty ("mixlock", false);
+    e.timerCallback();
+    EXPECT_FALSE (e.mixLockButton.getToggleState());
+}
+
+TEST (EditorRefresh, PresetBoxArrowsStepAndTheBoxShowsNameAndMark)
+{
+    Open open;
+    auto& e = *open.editor;
+    EXPECT_EQ (e.presetBox.shownName, "Default");
+    EXPECT_FALSE (e.presetBox.modified);
+
+    // A release on the right arrow loads the next factory preset.
+    auto& box = e.presetBox;
+    box.mouseUp (mouseAt (box, { static_cast<float> (box.getWidth() - 12), 16.0f }));
+    EXPECT_EQ (open.processor.presetName(), "Vocal Classic");
+    EXPECT_FLOAT_EQ (open.plain ("time"), 8.0f);
+    e.timerCallback();
+    EXPECT_EQ (box.shownName, "Vocal Classic");
+    EXPECT_FALSE (box.modified);
+
+    auto& log = RepaintLog::on (e);
+    open.setPlain ("hf", 0.0f);
+    e.timerCallback();
+    EXPECT_TRUE (box.modified);
+    EXPECT_TRUE (log.touched (box.getBounds()));
+
+    // The left arrow goes back, and from the first row round to the last.
+    box.mouseUp (mouseAt (box, { 12.0f, 16.0f }));
+    box.mouseUp (mouseAt (box, { 12.0f, 16.0f }));
+    e.timerCallback();
+    EXPECT_EQ (box.shownName, k_presets::kPresets.back().name);
+    EXPECT_FALSE (box.modified);
+}
+
+// One tick of the meter timeline: when it runs (ms after the first), what the audio thread put in the
+// meters since the tick before, and what the INPUT meter shows afterwards.
+struct MeterTick
+{
+    double at;
+    float input;
+    int newClips;
+    int lit, hold;
+    bool lamp, repainted;
+};
+
+TEST (EditorMeters, BallisticsHoldAndLampOnTheClock)
+{
+    Open open;
+    auto& e = *open.editor;
+    double now = e.lastTick;
+    const double start = now;
+    e.clock = [&now] { return now; };
+    auto& log = RepaintLog::on (e);
+
+    // INPUT spans -48..0 dB in 24 segments of 2 dB; the bar falls 0.99 dB per 33 ms tick and at most
+    // 6 dB after a longer gap.
+    const MeterTick ticks[] = {
+        { 33, 1.0f, 1, 23, 23, true, true },      // a peak at the clip point lights every segment
+        { 66, 0, 0, 23, 23, true, false },        // -0.99 dB: same segments, no repaint
+        { 566, 0, 0, 20, 23, true, true },        // half a second late: -6.99 dB, not -15.99
+        { 1033, 0, 0, 17, 23, true, true },       // -12.99 dB; the hold lasts 1000 ms after its peak
+        { 1066, 0, 0, 17, -1, true, true },       // ... and then takes this tick's silence
+        { 1099, 0.09f, 0, 16, 13, true, true },   // -20.9 dB under a bar at -14.97: the hold takes it
+        { 1532, 0, 0, 13, 13, true, true },       // the lamp stays lit until 1500 ms after the clip
+        { 1533, 0, 0, 13, 13, false, true },
+        { 1566, 0, 1, 13, 13, true, true },       // a new clip lights it again
+        { 3065, 0, 0, 10, -1, true, true },
+        { 3066, 0, 0, 9, -1, false, true },
+    };
+    for (const auto& t : ticks)
+    {
+        SCOPED_TRACE (t.at);
+        now = start + t.at;
+        open.processor.inputLevel.store (t.input);
+        open.processor.clipCount.fetch_add (t.newClips);
+        log.areas.clear();
+        e.timerCallback();
+        EXPECT_EQ (e.inputMeter.litSegment, t.lit);
+        EXPECT_EQ (e.inputMeter.holdSegment, t.hold);
+        EXPECT_EQ (e.inputMeter.clipLit, t.lamp);
+        EXPECT_EQ (log.touched (e.inputMeter.getBounds()), t.repainted);
+        EXPECT_FLOAT_EQ (open.processor.inputLevel.load(), 0.0f) << "the tick takes the peak";
+    }
+}
+
+TEST (EditorMeters, FirstTickShowsWhatGatheredBeforeOpening)
+{
+    KestrelProcessor processor;
+    processor.inputLevel.store (1.0f);
+    processor.outputPeak.store (0.5f);
+    processor.clipCount.store (3);
+    KestrelEditor e (processor);
+
+    EXPECT_EQ (e.inputMeter.litSegment, 23);
+    EXPECT_TRUE (e.inputMeter.clipLit);
+    // OUTPUT spans -60..0 dB: -6.02 dB is segment 21. It has no lamp, whatever clipped.
+    EXPECT_EQ (e.outputMeter.litSegment, 21);
+    EXPECT_EQ (e.outputMeter.holdSegment, 21);
+    EXPECT_FALSE (e.outputMeter.clipLit);
+    EXPECT_FLOAT_EQ (processor.outputPeak.load(), 0.0f);
+}
+
+TEST (EditorLogo, AreaFollowsTheScale)
+{
+    Open open;
+    auto& e = *open.editor;
+    // The logo (727 by 253 pixels) is drawn 115 units wide from x 56.5, centred on y 467.5: 40.02 high.
+    struct Case
+    {
+        float x, y;
+        bool on;
+    };
+    const Case cases[] = {
+        { 56.5f, 447.5f, true },   { 56.4f, 460, false },   { 171.4f, 460, true },   { 171.5f, 460, false },
+        { 100, 447.48f, false },   { 100, 487.5f, true },    { 100, 487.52f, false },
+    };
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        e.setSize (juce::roundToInt (1000 * scale), juce::roundToInt (650 * scale));
+        for (const auto& c : cases)
+            EXPECT_EQ (e.onLogo (c.x * scale, c.y * scale), c.on) << scale << ": " << c.x << ", " << c.y;
+    }
+}
+
+TEST (EditorLogo, PointingHandAndLeftClickOpenTheWebsite)
+{
+    Open open;
+    auto& e = *open.editor;
+    juce::StringArray opened;
+    e.openInBrowser = [&opened] (const juce::URL& url) { opened.add (url.toString (false)); };
+    const juce::Point<float> logo { 110, 467 }, panel { 400, 470 };
+
+    e.mouseMove (mouseAt (e, logo));
+    EXPECT_TRUE (e.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+    e.mouseMove (mouseAt (e, panel));
+    EXPECT_TRUE (e.getMouseCursor() == juce::MouseCursor::NormalCursor);
+
+    using M = juce::ModifierKeys;
+    e.mouseDown (mouseAt (e, logo, M (M::rightButtonModifier)));
+    e.mouseDown (mouseAt (e, logo, M (M::leftButtonModifier | M::ctrlModifier)));
+    e.mouseDown (mouseAt (e, panel, M (M::leftButtonModifier)));
+    EXPECT_TRUE (opened.isEmpty()) << opened.joinIntoString (" ");
+
+    e.mouseDown (mouseAt (e, logo, M (M::leftButtonModifier)));
+    EXPECT_EQ (opened, juce::StringArray (KestrelEditor::kMakerWebsite));
+}
+} // namespace
