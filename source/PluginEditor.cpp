@@ -664,6 +664,12 @@ void KestrelEditor::timerCallback()
 
     powerPill.setToggleState (! isOn ("bypass"), juce::dontSendNotification);
 
+    const int live = processor.liveSlot();
+    slotAPill.setToggleState (live == 0, juce::dontSendNotification);
+    slotBPill.setToggleState (live == 1, juce::dontSendNotification);
+    undoPill.setEnabled (processor.canUndo());
+    redoPill.setEnabled (processor.canRedo());
+
     mixLockButton.setToggleState (processor.mixLock(), juce::dontSendNotification);
 
     const auto name = processor.presetName();

@@ -175,6 +175,53 @@ TEST (EditorRefresh, PresetBoxArrowsStepAndTheBoxShowsNameAndMark)
     EXPECT_FALSE (box.modified);
 }
 
+TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
+{
+    Open open;
+    auto& e = *open.editor;
+    const auto shows = [&e] (int liveSlot, bool undo, bool redo) {
+        e.timerCallback();
+        EXPECT_EQ (e.slotAPill.getToggleState(), liveSlot == 0);
+        EXPECT_EQ (e.slotBPill.getToggleState(), liveSlot == 1);
+        EXPECT_EQ (e.undoPill.isEnabled(), undo);
+        EXPECT_EQ (e.redoPill.isEnabled(), redo);
+    };
+    shows (0, false, false);
+
+    // A program click is one gesture: one step to undo once the tick has settled its closing mark.
+    e.programPills[4].onClick();
+    shows (0, true, false);
+
+    // B holds the settings from before the change; A gets them back.
+    e.slotBPill.onClick();
+    EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
+    shows (1, true, false);
+    EXPECT_TRUE (e.programPills[0].getToggleState());
+    e.slotAPill.onClick();
+    EXPECT_FLOAT_EQ (open.plain ("program"), 4.0f);
+    shows (0, true, false);
+
+    // COPY makes B the same as A: selecting it changes nothing.
+    e.copyPill.onClick();
+    e.slotBPill.onClick();
+    EXPECT_FLOAT_EQ (open.plain ("program"), 4.0f);
+    shows (1, true, false);
+
+    e.undoPill.onClick();
+    shows (0, true, true);
+    e.redoPill.onClick();
+    shows (1, true, false);
+
+    // Undoing all the way back: the first settings, A live, nothing left to undo.
+    for (int i = 0; i < 10 && e.undoPill.isEnabled(); ++i)
+    {
+        e.undoPill.onClick();
+        e.timerCallback();
+    }
+    EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
+    shows (0, false, true);
+}
+
 // One tick of the meter timeline: when it runs (ms after the first), what the audio thread put in the
 // meters since the tick before, and what the INPUT meter shows afterwards.
 struct MeterTick
