@@ -220,7 +220,17 @@ private:
     juce::String otherPresetFile;
     std::atomic<int> slot { 0 };
     juce::CriticalSection abLock;   // recursive; guards the four members above
+    // Serialises writes of the state tree (root properties, a restore's swap) with the host's copy.
     juce::CriticalSection propertyLock;
+    // Held through a whole save or restore, so that one host thread's save never catches another's
+    // restore half done. Taken before any other lock.
+    juce::CriticalSection stateLock;
+    // The root properties as last written, for readers. The gesture callbacks read them while holding a
+    // parameter's listener lock, and a restore notifies parameters (taking those locks) while it holds
+    // propertyLock: readers therefore never wait on propertyLock. cacheLock is taken last and nothing is
+    // called while it is held.
+    juce::NamedValueSet rootCache;
+    juce::CriticalSection cacheLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelProcessor)
 };

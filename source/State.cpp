@@ -108,19 +108,24 @@ void KestrelProcessor::park (const Sound& other, int live)
 
 juce::var KestrelProcessor::rootProperty (const juce::Identifier& name) const
 {
-    // A restore on a host thread swaps the whole tree; never read it half-replaced.
-    const juce::ScopedLock lock (propertyLock);
-    return tree.state.getProperty (name);
+    // A restore on a host thread swaps the whole tree: read the copy that is replaced in one step.
+    const juce::ScopedLock lock (cacheLock);
+    if (const auto* value = rootCache.getVarPointer (name))
+        return *value;
+    return {};
 }
 
 void KestrelProcessor::setRootProperty (const juce::Identifier& name, const juce::var& value)
 {
     const juce::ScopedLock lock (propertyLock);
     tree.state.setProperty (name, value, nullptr);
+    const juce::ScopedLock cache (cacheLock);
+    rootCache.set (name, value);
 }
 
 void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock serial (stateLock);
     juce::ValueTree copy;
     {
         const juce::ScopedLock lock (propertyLock);
@@ -157,6 +162,7 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
         return;
 
+    const juce::ScopedLock serial (stateLock);
     std::unique_ptr<juce::XmlElement> other;
     if (auto* found = firstChildTagged (*xml, kOther.toString()))
     {
@@ -177,6 +183,13 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const juce::ScopedLock lock (propertyLock);
         tree.replaceState (juce::ValueTree::fromXml (*xml));
+        const juce::ScopedLock cache (cacheLock);
+        rootCache.clear();
+        for (int i = 0; i < tree.state.getNumProperties(); ++i)
+        {
+            const auto name = tree.state.getPropertyName (i);
+            rootCache.set (name, tree.state.getProperty (name));
+        }
     }
 
     // Parameters the block does not mention (written before they existed) go back to their defaults.
