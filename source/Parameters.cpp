@@ -38,12 +38,22 @@ void intParam (Layout& layout, const juce::String& id, const juce::String& name,
         juce::AudioParameterIntAttributes().withStringFromValueFunction ([text] (int v, int) { return text (v); })));
 }
 
+// A value typed into the host: the framework's own reading, except that it reads "nan" as not-a-number,
+// which no range clamps and no parameter may hold. Like text without a number, it counts as 0.
+float typedValue (const juce::String& text)
+{
+    const float value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
+
 void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
                float defaultValue, FloatText text)
 {
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         pid (id), name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction ([text] (float v, int) { return text (v); })));
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([text] (float v, int) { return text (v); })
+            .withValueFromStringFunction (typedValue)));
 }
 
 void addBool (Layout& layout, const char* id, const char* name)

@@ -106,4 +106,18 @@ TEST (ParameterSet, ContinuousRangeMappings)
     // Host text entry goes through the default parsing of each kind.
     EXPECT_NEAR (p.tree.getParameter ("lowcut")->getValueForText ("200"), 0.5f, 1e-5f);
 }
+
+// Whatever a user types into a host's parameter field, the parameter gets a value in its range: "nan"
+// reads like text without a number, infinities clamp to the ends.
+TEST (ParameterSet, TypedTextGivesAValueInRange)
+{
+    KestrelProcessor p;
+    struct Case { const char* text; float plain; };
+    const Case cases[] = { { "nan", 0.0f }, { "-NaN", 0.0f }, { "nAnccA", 0.0f }, { "inf", 1.0e9f }, { "-inf", -1.0e9f },
+                           { "abc", 0.0f }, { "150", 150.0f } };
+    for (auto* q : p.getParameters())
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (q))
+            for (const auto& c : cases)
+                EXPECT_EQ (q->getValueForText (c.text), f->convertTo0to1 (c.plain)) << f->paramID << " \"" << c.text << "\"";
+}
 } // namespace
