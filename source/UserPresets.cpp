@@ -17,6 +17,23 @@ bool fileSkips (const juce::String& id)
     return id == "bypass" || id == "wetonly";
 }
 
+// The "param" entries of a preset root (any letter case), id to value; a later duplicate wins. A value
+// that is no finite float (not a number, infinite, or too large for a float) is left out: the parameter
+// then takes its default, and the modified mark compares with that default too.
+k_presets::ValueMap fileEntries (const juce::XmlElement& root)
+{
+    k_presets::ValueMap values;
+    for (const auto* child : root.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (kParamTag))
+            continue;
+        const auto value = static_cast<float> (child->getDoubleAttribute ("value", 0.0));
+        if (std::isfinite (value))
+            values[child->getStringAttribute ("id")] = value;
+    }
+    return values;
+}
+
 // The root of a file that parses, when its tag is the preset root in any letter case.
 std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
 {
@@ -62,19 +79,9 @@ void KestrelProcessor::applyUserFile (const juce::File& file)
     if (root == nullptr || root->getStringAttribute ("product") != kProduct)
         return;
 
-    k_presets::ValueMap values;
-    for (const auto* child : root->getChildIterator())
-    {
-        if (! child->getTagName().equalsIgnoreCase (kParamTag))
-            continue;
-        const double value = child->getDoubleAttribute ("value", 0.0);
-        if (! std::isfinite (value))
-            continue;
-        const auto id = child->getStringAttribute ("id");
-        if (fileSkips (id))
-            continue;
-        values[id] = static_cast<float> (value);
-    }
+    auto values = fileEntries (*root);
+    for (auto it = values.begin(); it != values.end();)
+        it = fileSkips (it->first) ? values.erase (it) : std::next (it);
 
     fileValues = values;
     applyValues (values, file.getFileNameWithoutExtension(), file.getFullPathName());
@@ -134,10 +141,6 @@ void KestrelProcessor::refreshFileValues (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return;
 
-    const auto root = presetRoot (juce::File (path));
-    if (root == nullptr)
-        return;
-    for (const auto* child : root->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (kParamTag))
-            fileValues[child->getStringAttribute ("id")] = static_cast<float> (child->getDoubleAttribute ("value", 0.0));
+    if (const auto root = presetRoot (juce::File (path)))
+        fileValues = fileEntries (*root);
 }

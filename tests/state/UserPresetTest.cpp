@@ -174,8 +174,9 @@ TEST (UserPresets, SaveNameRules)
     EXPECT_EQ (p.proposedUserFile(), dir.getChildFile ("Mine.oapreset"));
 }
 
-// Loading reads only what is usable: bypass and wet only never, non-finite values not at all (the
-// parameter takes its default), a missing value as 0, the last of duplicates, any letter case of tags.
+// Loading reads only what is usable: bypass and wet only never, values that are no finite float not at
+// all (the parameter takes its default and is not shown as modified), a missing value as 0, the last of
+// duplicates, any letter case of tags.
 TEST (UserPresets, LoadTakesOnlyUsableEntries)
 {
     TemporaryHome temp;
@@ -189,6 +190,7 @@ TEST (UserPresets, LoadTakesOnlyUsableEntries)
     const auto file = temp.write ("Odd.oapreset",
                                   presetText (paramText ("mix", "0.3") + paramText ("bypass", "0") + paramText ("wetonly", "0")
                                                   + paramText ("time", "nan") + paramText ("width", "inf")
+                                                  + paramText ("duck", "1e300")
                                                   + "<param id=\"predelay\"/>" + paramText ("hf", "1") + "<PARAM id=\"hf\" value=\"2\"/>"
                                                   + paramText ("nothing", "5") + "<other id=\"lf\" value=\"3\"/>",
                                               "orbisPRESET"));
@@ -196,7 +198,7 @@ TEST (UserPresets, LoadTakesOnlyUsableEntries)
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.3f);
     EXPECT_EQ (plain (p, "wetonly"), 1.0f);
     EXPECT_EQ (p.getBypassParameter()->getValue(), 1.0f);
-    for (auto id : { "time", "width", "lowcut", "lf" })
+    for (auto id : { "time", "width", "duck", "lowcut", "lf" })
         EXPECT_EQ (param (p, id).getValue(), param (p, id).getDefaultValue()) << id;
     EXPECT_EQ (param (p, "predelay").getValue(), param (p, "predelay").convertTo0to1 (0.0f));
     EXPECT_EQ (plain (p, "hf"), 2.0f);
