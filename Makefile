@@ -11,7 +11,7 @@ DEMO = $(BUILD)/demo
 all: install
 	@$(MAKE) --no-print-directory render-demo
 	@echo
-	@echo "Tarn 480 is installed for $(USER):"
+	@echo "Tarn 480 is installed for $$(id -un):"
 	@echo "  VST3:       $(HOME)/.vst3/Tarn480.vst3"
 	@echo "  LV2:        $(HOME)/.lv2/Tarn480.lv2"
 	@echo "  Standalone: $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
