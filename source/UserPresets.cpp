@@ -1,8 +1,10 @@
 // User preset files: the per-user folder, its listing, the file format, loading and saving.
+#include "ForeignXml.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -34,10 +36,25 @@ k_presets::ValueMap fileEntries (const juce::XmlElement& root)
     return values;
 }
 
-// The root of a file that parses, when its tag is the preset root in any letter case.
+// The root of a file that parses, when its tag is the preset root in any letter case. The file must be
+// UTF-8 (a byte order mark aside): the framework's parser, handed a file, walks a malformed sequence at
+// its end past the buffer, and such a file is no preset anyway.
 std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
 {
-    auto root = juce::XmlDocument::parse (file);
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return nullptr;
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto size = static_cast<int> (bytes.getSize());
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (text, size))
+        return nullptr;
+
+    auto root = parseForeignXml (juce::String::fromUTF8 (text, size));
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (kRootTag))
         return nullptr;
     return root;

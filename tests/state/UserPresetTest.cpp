@@ -238,6 +238,13 @@ TEST (UserPresets, UnusableFilesChangeNothing)
                                                         + paramText ("mix", "0.9"),
                                                     "OrbisPreset", "Other 480"));
 
+    // A preset whose last byte starts a multi-byte sequence that the file does not hold.
+    const auto malformed = dir.getChildFile ("Malformed.oapreset");
+    const juce::String start ("<OrbisPreset product=\"Tarn 480\">");
+    juce::MemoryBlock bytes (start.toRawUTF8(), start.getNumBytesAsUTF8());
+    bytes.append ("\xff", 1);
+    malformed.replaceWithData (bytes.getData(), bytes.getSize());
+
     const std::pair<const char*, juce::File> cases[] = {
         { "empty path", juce::File() },
         { "missing", dir.getChildFile ("Missing.oapreset") },
@@ -250,6 +257,8 @@ TEST (UserPresets, UnusableFilesChangeNothing)
         { "no product", temp.write ("None.oapreset", "<OrbisPreset>" + paramText ("mix", "0.9") + "</OrbisPreset>") },
         { "10 MB of noise", bigJunk },
         { "10 MB, other product", bigForeign },
+        { "malformed UTF-8", malformed },
+        { "instruction inside", temp.write ("Pi.oapreset", presetText ("<?pi?>0" + paramText ("mix", "0.9"))) },
     };
     dir.getChildFile ("Folder.oapreset").createDirectory();
 
