@@ -1,9 +1,11 @@
 // The block the host keeps in its project: the live parameters and root properties, plus the parked
 // compare slot, so that an A/B comparison survives a save and reload.
+#include "ForeignXml.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -50,7 +52,31 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (! juce::CharPointer_UTF8::isValidString (text.get(), static_cast<int> (count)))
         return nullptr;
 
-    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (text.get())));
+    return parseForeignXml (juce::String (juce::CharPointer_UTF8 (text.get())));
+}
+
+// Our elements carry a handful of attributes; one with many more belongs to a damaged block (and would
+// make the element's attribute lookups, which walk a list, slow).
+constexpr int kMaxAttributes = 64;
+
+// A repeated attribute is malformed XML that the framework's parser lets through. Read from the element
+// the first one counts, but the state tree would keep both and write back the last: keep the first only.
+// False when the element has too many attributes to be one of ours.
+bool dropRepeatedAttributes (juce::XmlElement& element)
+{
+    if (element.getNumAttributes() > kMaxAttributes)
+        return false;
+    std::set<juce::String> seen;
+    std::vector<std::pair<juce::String, juce::String>> kept;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (seen.insert (element.getAttributeName (i)).second)
+            kept.emplace_back (element.getAttributeName (i), element.getAttributeValue (i));
+    if (kept.size() == static_cast<size_t> (element.getNumAttributes()))
+        return true;
+    element.removeAllAttributes();
+    for (const auto& [name, value] : kept)
+        element.setAttribute (name, value);
+    return true;
 }
 
 juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const juce::String& tag)
@@ -162,6 +188,12 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
         return;
 
+    if (! dropRepeatedAttributes (*xml))
+        return;
+    for (auto* child : xml->getChildIterator())
+        if (! dropRepeatedAttributes (*child))
+            return;
+
     const juce::ScopedLock serial (stateLock);
     std::unique_ptr<juce::XmlElement> other;
     if (auto* found = firstChildTagged (*xml, kOther.toString()))
@@ -170,11 +202,11 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         other.reset (found);
     }
 
-    // A non-finite value would reach the parameters as NaN: store the default in its place.
+    // A non-finite value would reach the parameters as NaN: store the default in its place. The parameter
+    // state takes a value from any child that names a parameter, whatever its tag, so every one is checked.
     for (auto* child : xml->getChildIterator())
     {
-        if (! child->getTagName().equalsIgnoreCase (kParam.toString())
-            || std::isfinite (child->getDoubleAttribute (kValue)))
+        if (std::isfinite (child->getDoubleAttribute (kValue)))
             continue;
         if (auto* p = tree.getParameter (child->getStringAttribute (kId)))
             child->setAttribute (kValue, static_cast<double> (plainDefault (*p)));

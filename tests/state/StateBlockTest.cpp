@@ -211,6 +211,10 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
     std::memcpy (huge.getData(), good.getData(), 4);
     huge = withLength (huge, static_cast<juce::uint32> (huge.getSize() - 9));
 
+    juce::String manyAttributes;
+    for (int i = 0; i < 100; ++i)
+        manyAttributes << " a" << i << "=\"" << i << "\"";
+
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", {} },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -223,6 +227,9 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
         { "malformed UTF-8", badUtf8 },
         { "another root", wrap (goodText.replace ("<Kestrel", "<Kestrel2").replace ("</Kestrel>", "</Kestrel2>")) },
         { "unclosed root", wrap ("<Kestrel preset=\"x\"><PARAM id=\"mix\" value=\"0.1\"/>") },
+        { "crowded element", wrap ("<Kestrel><PARAM id=\"mix\" value=\"0.1\"" + manyAttributes + "/></Kestrel>") },
+        // The framework's parser never returns from this one.
+        { "instruction inside", wrap ("<Kestrel preset=\"x\"><?pi?>0<PARAM id=\"mix\" value=\"0.1\"/></Kestrel>") },
         { "10 MB of noise", huge },
     };
 
@@ -334,11 +341,12 @@ TEST (StateBlock, NonFiniteValuesBecomeDefaults)
     auto& p = loaded.p;
     restore (p, doc ("Kestrel", "<PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"width\" value=\"inf\"/>"
                                 "<PARAM id=\"lowcut\" value=\"-inf\"/><PARAM id=\"duck\" value=\"1e999\"/>"
-                                "<PARAM id=\"future\" value=\"nan\"/>"
+                                "<PARAM id=\"future\" value=\"nan\"/><OTHER id=\"balance\" value=\"nan\"/>"
                                 "<ABOTHER><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"width\" value=\"-inf\"/></ABOTHER>"));
     const auto parked = p.parked();
     const auto list = covered (p);
-    for (const char* id : { "mix", "width", "lowcut", "duck" })
+    // The parameter state reads a value from any child that names a parameter, PARAM or not.
+    for (const char* id : { "mix", "width", "lowcut", "duck", "balance" })
     {
         SCOPED_TRACE (id);
         EXPECT_EQ (param (p, id).getValue(), param (p, id).getDefaultValue());
@@ -360,10 +368,13 @@ TEST (StateBlock, UnknownAndRepeatedEntries)
     auto& p = loaded.p;
     restore (p, doc ("Kestrel", "<PARAM id=\"future\" value=\"7\"/><Extra id=\"x\"/>"
                                 "<PARAM id=\"mix\" value=\"0.2\"/><PARAM id=\"mix\" value=\"0.4\"/>"
+                                "<PARAM id=\"duck\" value=\"0.3\" value=\"0.9\"/>"
                                 "<ABOTHER><PARAM id=\"future\" value=\"1\"/>"
                                 "<PARAM id=\"width\" value=\"0.5\"/><PARAM id=\"width\" value=\"1.5\"/></ABOTHER>"));
-    // In the live part the parameter state follows its children in order; in ABOTHER the first wins.
+    // In the live part the parameter state follows its children in order; in ABOTHER the first wins. Of
+    // an attribute given twice the first counts, and it is the one saved again.
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.4f);
+    EXPECT_FLOAT_EQ (plain (p, "duck"), 0.3f);
     const auto parked = p.parked();
     EXPECT_FLOAT_EQ (param (p, "width").convertFrom0to1 (parked.values[coveredIndex (p, "width")]), 0.5f);
 
@@ -371,6 +382,7 @@ TEST (StateBlock, UnknownAndRepeatedEntries)
     const auto resaved = unwrap (save (p));
     ASSERT_NE (resaved->getChildByAttribute ("id", "future"), nullptr);
     EXPECT_EQ (resaved->getChildByAttribute ("id", "future")->getStringAttribute ("value"), "7");
+    EXPECT_FLOAT_EQ (static_cast<float> (resaved->getChildByAttribute ("id", "duck")->getDoubleAttribute ("value")), 0.3f);
     EXPECT_NE (resaved->getChildByName ("Extra"), nullptr);
     EXPECT_EQ (resaved->getNumChildElements() - 1, kParamCount + 3);
 }
