@@ -5,8 +5,11 @@
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The processor needs the framework's message manager, on the thread that runs the inputs.
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // The processor needs the framework's message manager, on the thread that runs the inputs. It stays
+    // up until the process ends: shut down from a static destructor it would free the framework's own
+    // static lists a second time.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI;
+    juce::ignoreUnused (framework);
     return 0;
 }
 

@@ -16,6 +16,11 @@ struct Case
     Target target;
 };
 
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Replay : public ::testing::TestWithParam<Case>
 {
 };

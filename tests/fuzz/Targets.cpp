@@ -28,7 +28,8 @@ void check (bool condition, const juce::String& what)
 }
 
 // One processor per target, brought back to the same starting point before every input, so that an
-// input's outcome never depends on the inputs before it.
+// input's outcome never depends on the inputs before it. The targets create theirs once and never
+// destroy them: the framework's statics may already be gone when a static destructor would run.
 struct Bench
 {
     Bench()
@@ -89,8 +90,10 @@ juce::String describe (KestrelProcessor& p)
     }
     const auto parked = p.parked();
     text << "| " << p.liveSlot() << " " << parked.preset << " " << parked.presetFile;
-    for (float v : parked.values)
-        text << " " << juce::String (v, 9);
+    size_t i = 0;
+    for (auto* q : p.getParameters())
+        if (q != p.getBypassParameter() && i < parked.values.size())
+            text << " " << juce::String (dynamic_cast<juce::RangedAudioParameter*> (q)->convertFrom0to1 (parked.values[i++]), 9);
     return text;
 }
 
@@ -112,8 +115,8 @@ void setFailureHandler (Handler h)
 
 void stateBlock (const std::uint8_t* data, std::size_t size)
 {
-    static Bench bench;
-    static KestrelProcessor second;
+    static auto& bench = *new Bench;
+    static auto& second = *new KestrelProcessor;
     bench.restart();
     auto& p = bench.processor;
 
@@ -151,7 +154,7 @@ void presetTokens (const std::uint8_t* data, std::size_t size)
         check ((" " + text).contains (" " + key + "="), "key \"" + key + "\" is no token's start");
     }
 
-    static Bench bench;
+    static auto& bench = *new Bench;
     bench.restart();
     auto& p = bench.processor;
     const float bypass = bench.param ("bypass").getValue();
@@ -165,7 +168,7 @@ void presetTokens (const std::uint8_t* data, std::size_t size)
 
 void presetFile (const std::uint8_t* data, std::size_t size)
 {
-    static Bench bench;
+    static auto& bench = *new Bench;
     static const auto file = juce::File::createTempFile (".oapreset");
     bench.restart();
     auto& p = bench.processor;
@@ -179,9 +182,11 @@ void presetFile (const std::uint8_t* data, std::size_t size)
     check (bench.param ("bypass").getValue() == bypass && bench.param ("wetonly").getValue() == wetOnly,
            "a preset file moved bypass or wet only");
 
-    if (p.presetFile() == file)
+    const bool loaded = p.presetFile() == file;
+    file.deleteFile();
+    if (loaded)
     {
-        const juce::String text (reinterpret_cast<const char*> (data), size);
+        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
         check (text.containsIgnoreCase ("OrbisPreset") && text.contains ("Tarn 480"), "a file that is no preset loaded");
         // Just loaded, the settings are the file's.
         check (! p.presetModified(), "a preset file shows as modified right after loading");
@@ -198,7 +203,7 @@ void parameterText (const std::uint8_t* data, std::size_t size)
     if (! utf8 (data, size, text))
         return;
 
-    static KestrelProcessor p;
+    static auto& p = *new KestrelProcessor;
     for (auto* q : p.getParameters())
     {
         const float v = q->getValueForText (text);
