@@ -5,8 +5,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 ARTEFACTS = $(BUILD)/Tarn480_artefacts/Release
 RENDER = $(BUILD)/tarn480-render
 DEMO = $(BUILD)/demo
+FUZZ_SECONDS ?= 1800
 
-.PHONY: all setup configure build install test bench clean demo render-demo
+.PHONY: all setup configure build install test fuzz bench clean demo render-demo
 
 all: install
 	@$(MAKE) --no-print-directory render-demo
@@ -33,7 +34,12 @@ install: build
 	scripts/install-plugins.sh $(ARTEFACTS)
 
 test: build
-	scripts/run-tests.sh $(BUILD)
+	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD)
+
+# The long fuzzing run: every fuzz target for FUZZ_SECONDS (half an hour by default), in the
+# address-sanitizer build beside $(BUILD). `make test` gives each a minute.
+fuzz: setup
+	JOBS=$(JOBS) scripts/run-fuzz.sh $(BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	scripts/run-bench.sh $(BUILD)
@@ -51,4 +57,4 @@ render-demo:
 	$(RENDER) --demo $(DEMO)/echo-repeats.wav --preset "Echo Repeats" --ir $(DEMO)/echo-repeats-ir.png --quiet
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test through ctest. Tests that open windows need a display: without one, the whole run
-# goes under a virtual X server.
+# Runs every test through ctest; then the suite again under the address, undefined-behaviour and thread
+# sanitizers in instrumented builds of their own (run-sanitizers.sh), and each fuzz target for a minute
+# (run-fuzz.sh; FUZZ_SECONDS changes that). Tests that open windows need a display: without one, they
+# run under a virtual X server.
 set -euo pipefail
 build=${1:?usage: run-tests.sh BUILD_DIR}
-cmd=(ctest --test-dir "$build" --output-on-failure -j2)
+here=$(cd "$(dirname "$0")" && pwd)
+display=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a "${cmd[@]}"
-else
-  "${cmd[@]}"
+  display=(xvfb-run -a)
 fi
+"${display[@]}" ctest --test-dir "$build" --output-on-failure -j2
+"${display[@]}" "$here/run-sanitizers.sh" "$build"
+"$here/run-fuzz.sh" "$build" "${FUZZ_SECONDS:-60}"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS (default 60) in the address-sanitizer build folder BUILD-asan, two
+# at a time. Each target starts from its seeds in tests/fuzz/corpus/<target> plus what earlier runs in
+# this folder added (BUILD-asan/fuzz/<target>/corpus); an input that breaks a target is kept in
+# BUILD-asan/fuzz/<target>/ and fails the run: copy it into tests/fuzz/findings/<target>/ with the fix,
+# where the ordinary test suite replays it. Prints executions per second and in total for each target.
+set -euo pipefail
+build=${1:?usage: run-fuzz.sh BUILD_DIR [SECONDS]}
+seconds=${2:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/sanitizer-builds.sh"
+repo=$sanitizer_repo
+asan="$build-asan"
+targets=(state tokens presetfile paramtext)
+
+configure_asan "$asan"
+cmake --build "$asan" -j"${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+asan=$(cd "$asan" && pwd)
+
+run() {   # target
+  local t=$1 dir="$asan/fuzz/$1"
+  mkdir -p "$dir/corpus"
+  local code=0
+  (cd "$dir" && "$asan/tests/fuzz/fuzz_$t" -max_total_time="$seconds" \
+     -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 corpus "$repo/tests/fuzz/corpus/$t") > "$dir/log" 2>&1 || code=$?
+  echo "$code" > "$dir/status"
+}
+
+pids=()
+for t in "${targets[@]}"; do
+  run "$t" & pids+=($!)
+  if [ ${#pids[@]} -eq 2 ]; then
+    wait "${pids[@]}"
+    pids=()
+  fi
+done
+wait
+
+status=0
+
+printf '%-12s %12s %14s %s\n' target exec/s executions result
+for t in "${targets[@]}"; do
+  log="$asan/fuzz/$t/log"
+  per=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  total=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  result=ok
+  if [ "$(cat "$asan/fuzz/$t/status")" != 0 ]; then
+    result="FAILED $(ls "$asan/fuzz/$t" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | head -1)"
+    status=1
+  fi
+  printf '%-12s %12s %14s %s\n' "$t" "${per:-?}" "${total:-?}" "$result"
+done
+for t in "${targets[@]}"; do
+  if [ "$(cat "$asan/fuzz/$t/status")" != 0 ]; then
+    echo "== fuzz_$t" >&2
+    grep -v -E '^#[0-9]+' "$asan/fuzz/$t/log" | tail -60 >&2
+  fi
+done
+exit $status
