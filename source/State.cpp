@@ -47,12 +47,8 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
     if (text[0] == 0)
         return nullptr;
 
-    // The framework's string sizes its storage from a decoding pass that malformed sequences can fool:
-    // such bytes would overrun it, and they are no XML anyway.
-    if (! juce::CharPointer_UTF8::isValidString (text.get(), static_cast<int> (count)))
-        return nullptr;
-
-    return parseForeignXml (juce::String (juce::CharPointer_UTF8 (text.get())));
+    // Malformed UTF-8 would lead the framework's strings past their storage, and it is no XML anyway.
+    return parseForeignXml (text.get(), count);
 }
 
 // Our elements carry a handful of attributes; one with many more belongs to a damaged block (and would

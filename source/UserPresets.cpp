@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -42,19 +41,17 @@ k_presets::ValueMap fileEntries (const juce::XmlElement& root)
 std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+    if (! file.loadFileAsData (bytes))
         return nullptr;
     const auto* text = static_cast<const char*> (bytes.getData());
-    auto size = static_cast<int> (bytes.getSize());
+    auto size = bytes.getSize();
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
     {
         text += 3;
         size -= 3;
     }
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (text, size))
-        return nullptr;
 
-    auto root = parseForeignXml (juce::String::fromUTF8 (text, size));
+    auto root = parseForeignXml (text, size);
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (kRootTag))
         return nullptr;
     return root;

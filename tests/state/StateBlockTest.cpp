@@ -205,6 +205,12 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
     auto badUtf8 = good;
     auto* raw = static_cast<char*> (badUtf8.getData());
     raw[8 + std::string_view (raw + 8, badUtf8.getSize() - 9).find ("Other")] = static_cast<char> (0xf0);
+    // The same name with an overlong form of "O" that the framework's own check lets through.
+    auto overlong = good;
+    raw = static_cast<char*> (overlong.getData());
+    const auto at = 8 + std::string_view (raw + 8, overlong.getSize() - 9).find ("Other");
+    raw[at] = static_cast<char> (0xc1);
+    raw[at + 1] = static_cast<char> (0x8f);
     juce::MemoryBlock huge (10 * 1024 * 1024, false);
     juce::Random bytes (11);
     bytes.fillBitsRandomly (huge.getData(), huge.getSize());
@@ -225,6 +231,7 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
         { "first text byte zero", zeroFirst },
         { "not xml", wrap ("the quick brown fox") },
         { "malformed UTF-8", badUtf8 },
+        { "overlong UTF-8", overlong },
         { "another root", wrap (goodText.replace ("<Kestrel", "<Kestrel2").replace ("</Kestrel>", "</Kestrel2>")) },
         { "unclosed root", wrap ("<Kestrel preset=\"x\"><PARAM id=\"mix\" value=\"0.1\"/>") },
         { "crowded element", wrap ("<Kestrel><PARAM id=\"mix\" value=\"0.1\"" + manyAttributes + "/></Kestrel>") },

@@ -244,6 +244,12 @@ TEST (UserPresets, UnusableFilesChangeNothing)
     juce::MemoryBlock bytes (start.toRawUTF8(), start.getNumBytesAsUTF8());
     bytes.append ("\xff", 1);
     malformed.replaceWithData (bytes.getData(), bytes.getSize());
+    // A whole preset but for an overlong form of "G" in a comment, which the framework's check passes.
+    const auto overlong = dir.getChildFile ("Overlong.oapreset");
+    const auto text = presetText ("<!--@@-->" + paramText ("mix", "0.9")).toStdString();
+    const auto at = text.find ("@@");
+    const auto withOverlong = text.substr (0, at) + "\xc1\x87" + text.substr (at + 2);
+    overlong.replaceWithData (withOverlong.data(), withOverlong.size());
 
     const std::pair<const char*, juce::File> cases[] = {
         { "empty path", juce::File() },
@@ -258,6 +264,7 @@ TEST (UserPresets, UnusableFilesChangeNothing)
         { "10 MB of noise", bigJunk },
         { "10 MB, other product", bigForeign },
         { "malformed UTF-8", malformed },
+        { "overlong UTF-8", overlong },
         { "instruction inside", temp.write ("Pi.oapreset", presetText ("<?pi?>0" + paramText ("mix", "0.9"))) },
     };
     dir.getChildFile ("Folder.oapreset").createDirectory();
