@@ -75,6 +75,7 @@ void KestrelProcessor::prepareToPlay (double sampleRate, int)
     dryLength = machine1.latency + static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
     dryL.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
     dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
+    dryScratch.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
     dryPos = 0;
 
     if (getLatencySamples() != dryLength)

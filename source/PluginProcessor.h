@@ -87,6 +87,7 @@ private:
     void run (juce::AudioBuffer<float>& buffer, bool on);
     void renderMain (juce::AudioBuffer<float>& buffer, float& blockPeak);
     void renderPassThrough (juce::AudioBuffer<float>& buffer, float& blockPeak);
+    float delayBlock (const float* in, float* out, int n, std::vector<float>& line) noexcept;
     void publishMeters (float blockPeak);
 
     // Per-block parameter reads.
@@ -117,6 +118,7 @@ private:
     int numOuts = 0;
 
     std::vector<float> dryL, dryR;
+    std::vector<float> dryScratch;   // a block's first outputs in pass-through, read from a dry line
     int dryPos = 0;
     int dryLength = 0;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -336,24 +338,54 @@ void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, floa
     }
     passThrough = true;
 
-    const float* inLeft = buffer.getReadPointer (0);
+    // The right channel first: with one input channel it reads the buffer that the left one writes.
+    const int n = buffer.getNumSamples();
     const float* inRight = buffer.getReadPointer (numIns - 1);
-    float* outLeft = buffer.getWritePointer (0);
-    float* outRight = buffer.getWritePointer (numOuts - 1);
+    float* outRight = numOuts == 2 ? buffer.getWritePointer (1) : nullptr;
+    blockPeak = std::max (blockPeak, delayBlock (inRight, outRight, n, dryR));
+    blockPeak = std::max (blockPeak, delayBlock (buffer.getReadPointer (0), buffer.getWritePointer (0), n, dryL));
+    dryPos = static_cast<int> ((static_cast<int64_t> (dryPos) + n) % (dryLength + 1));
+}
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+// The dry line of one channel over a whole block, leaving the line as the sample-by-sample mix loop
+// would: output i is input i - dryLength, older inputs come from the line. `out` may be `in` or null
+// (the line alone); returns the output's peak.
+float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vector<float>& line) noexcept
+{
+    const int size = dryLength + 1;
+    const int fromLine = std::min (n, dryLength);
+    // Sample i reads the place after the one it writes: the line's oldest samples, in order.
+    for (int i = 0, place = dryPos; i < fromLine; ++i)
     {
-        dryL[static_cast<size_t> (dryPos)] = sanitise (inLeft[i]);
-        dryR[static_cast<size_t> (dryPos)] = sanitise (inRight[i]);
-        dryPos = dryPos >= dryLength ? 0 : dryPos + 1;
-        outLeft[i] = dryL[static_cast<size_t> (dryPos)];
-        blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
-        if (numOuts == 2)
+        place = place + 1 == size ? 0 : place + 1;
+        dryScratch[static_cast<size_t> (i)] = line[static_cast<size_t> (place)];
+    }
+    // The block's last inputs stay in the line for the blocks that follow.
+    const int firstKept = std::max (0, n - size);
+    for (int i = firstKept, place = static_cast<int> ((static_cast<int64_t> (dryPos) + firstKept) % size); i < n; ++i)
+    {
+        line[static_cast<size_t> (place)] = sanitise (in[i]);
+        place = place + 1 == size ? 0 : place + 1;
+    }
+    if (out == nullptr)
+        return 0.0f;
+
+    float peak = 0.0f;
+    if (n > dryLength)
+    {
+        std::memmove (out + dryLength, in, static_cast<size_t> (n - dryLength) * sizeof (float));
+        for (int i = dryLength; i < n; ++i)
         {
-            outRight[i] = dryR[static_cast<size_t> (dryPos)];
-            blockPeak = std::max (blockPeak, std::abs (outRight[i]));
+            out[i] = sanitise (out[i]);
+            peak = std::max (peak, std::abs (out[i]));
         }
     }
+    for (int i = 0; i < fromLine; ++i)
+    {
+        out[i] = dryScratch[static_cast<size_t> (i)];
+        peak = std::max (peak, std::abs (out[i]));
+    }
+    return peak;
 }
 
 void KestrelProcessor::publishMeters (float blockPeak)
