@@ -3,6 +3,8 @@
 #include "PowerOfTwo.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <numeric>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -97,7 +99,7 @@ Resampler::Strided Resampler::strided (double scale)
     return {};
 }
 
-void Resampler::init (double sourceRate, double destinationRate)
+void Resampler::init (double sourceRate, double destinationRate, bool phaseTable)
 {
     step = sourceRate / destinationRate;
     scale = std::min (destinationRate / sourceRate, 1.0);
@@ -110,6 +112,14 @@ void Resampler::init (double sourceRate, double destinationRate)
     segment = segments();
     byStride = strided (scale);
     weights.assign (static_cast<size_t> (2 * half + 2), 0.0);
+    whole = 1;
+    phase = 0;
+    if (! (phaseTable && buildPhaseTable (sourceRate, destinationRate)))
+    {
+        phaseCount = 0;
+        phaseTaps = {};
+        phaseWeights = {};
+    }
 }
 
 void Resampler::reset()
@@ -117,6 +127,70 @@ void Resampler::reset()
     std::fill (ring.begin(), ring.end(), 0.0f);
     pos = 0;
     outPos = 1.0;
+    whole = 1;
+    phase = 0;
+}
+
+namespace
+{
+// Past these the weights are worked out per output: 256 kB of weights at most per converter. The
+// machine's common rates need far less, 22050 Hz the most (320 positions from it, 147 to it).
+constexpr int64_t kMaxPhases = 1024;
+constexpr int64_t kMaxPhaseWeights = 32768;
+
+bool isWholeRate (double rate) noexcept
+{
+    return rate >= 1.0 && rate <= 16777216.0 && rate == std::floor (rate);
+}
+} // namespace
+
+bool Resampler::buildPhaseTable (double sourceRate, double destinationRate)
+{
+    if (! isWholeRate (sourceRate) || ! isWholeRate (destinationRate))
+        return false;
+    const auto source = static_cast<int64_t> (sourceRate), destination = static_cast<int64_t> (destinationRate);
+    const int64_t divisor = std::gcd (source, destination);
+    const int64_t p = source / divisor, q = destination / divisor;
+    const int64_t stride = 2 * half + 1;
+    if (q > kMaxPhases || q * stride > kMaxPhaseWeights)
+        return false;
+
+    phaseCount = static_cast<int32_t> (q);
+    stepWhole = static_cast<int32_t> (p / q);
+    stepPhase = static_cast<int32_t> (p % q);
+    phaseStride = static_cast<int32_t> (stride);
+    phaseUnit = 1.0 / static_cast<double> (q);
+    phaseTaps.assign (static_cast<size_t> (q), {});
+    phaseWeights.assign (static_cast<size_t> (q * stride), 0.0);
+
+    // Tap j of phase b lies |j q + b| / q source samples from the output, which scale = min(q / p, 1)
+    // makes 256 |j q + b| / max(p, q) table entries: its entry and fraction come out exact.
+    const int64_t entryDivisor = std::max (p, q);
+    const Segment* const seg = segments();
+    for (int64_t b = 0; b < q; ++b)
+    {
+        auto& taps = phaseTaps[static_cast<size_t> (b)];
+        double* const w = phaseWeights.data() + b * stride;
+        double sum = 0.0;
+        // Oldest tap first; the taps within the kernel are next to each other.
+        for (int64_t j = half; j >= -half && taps.count < stride; --j)
+        {
+            const int64_t at = 256 * std::llabs (j * q + b);
+            const int64_t k = at / entryDivisor;
+            if (k > kLastTap)
+                continue;
+            if (taps.count == 0)
+                taps.last = static_cast<int32_t> (j);
+            const double frac = static_cast<double> (at % entryDivisor) / static_cast<double> (entryDivisor);
+            const double weight = seg[k].base + seg[k].slope * frac;
+            w[taps.count++] = weight;
+            sum += weight;
+        }
+        // Dividing by the weights actually used gives exact unity gain at every position.
+        for (int m = 0; m < taps.count; ++m)
+            w[m] /= sum;
+    }
+    return true;
 }
 
 // The weights and products run in two lanes that are summed apart and added at the end: one lane takes
@@ -190,6 +264,96 @@ Lanes dot (Lanes lanes, const double* w, const float* x, int n, int parity) noex
     return lanes;
 }
 } // namespace
+
+// The phase table's sums: per channel four lanes, taps 4n and 4n + 1 in the first pair, 4n + 2 and
+// 4n + 3 in the second, so that four chains of additions run side by side; their order differs from
+// one running sum only by double rounding.
+namespace
+{
+#if defined(__SSE2__)
+struct Sums
+{
+    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+};
+
+template <int Channels>
+void accumulate (Sums* sums, const double* w, const float* const* x, int n) noexcept
+{
+    int j = 0;
+    for (; j + 3 < n; j += 4)
+    {
+        const __m128d wLow = _mm_loadu_pd (w + j), wHigh = _mm_loadu_pd (w + j + 2);
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m128 xs = _mm_loadu_ps (x[c] + j);
+            sums[c].low = _mm_add_pd (sums[c].low, _mm_mul_pd (wLow, _mm_cvtps_pd (xs)));
+            sums[c].high = _mm_add_pd (sums[c].high, _mm_mul_pd (wHigh, _mm_cvtps_pd (_mm_movehl_ps (xs, xs))));
+        }
+    }
+    if (j + 1 < n)
+    {
+        const __m128d wLow = _mm_loadu_pd (w + j);
+        for (int c = 0; c < Channels; ++c)
+        {
+            const __m128d xs = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x[c] + j))));
+            sums[c].low = _mm_add_pd (sums[c].low, _mm_mul_pd (wLow, xs));
+        }
+        j += 2;
+    }
+    if (j < n)
+        for (int c = 0; c < Channels; ++c)
+            sums[c].high = _mm_add_sd (sums[c].high, _mm_set_sd (w[j] * static_cast<double> (x[c][j])));
+}
+
+double total (const Sums& s) noexcept
+{
+    const __m128d both = _mm_add_pd (s.low, s.high);
+    return _mm_cvtsd_f64 (both) + _mm_cvtsd_f64 (_mm_unpackhi_pd (both, both));
+}
+#else
+struct Sums
+{
+    double v[4] {};
+};
+
+template <int Channels>
+void accumulate (Sums* sums, const double* w, const float* const* x, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        for (int c = 0; c < Channels; ++c)
+            sums[c].v[j & 3] += w[j] * static_cast<double> (x[c][j]);
+}
+
+double total (const Sums& s) noexcept { return (s.v[0] + s.v[2]) + (s.v[1] + s.v[3]); }
+#endif
+
+// The taps lie in the rings from `start` on, the first `first` of them before the rings wrap.
+template <int Channels>
+void weighRings (const double* w, const float* const* rings, int32_t start, int first, int count, double* acc) noexcept
+{
+    Sums sums[Channels];
+    const float* x[Channels];
+    for (int c = 0; c < Channels; ++c)
+        x[c] = rings[c] + start;
+    accumulate<Channels> (sums, w, x, first);
+    accumulate<Channels> (sums, w + first, rings, count - first);
+    for (int c = 0; c < Channels; ++c)
+        acc[c] = total (sums[c]);
+}
+} // namespace
+
+void Resampler::convolvePhase (const float* const* src, int channels, double* acc) const noexcept
+{
+    const PhaseTaps taps = phaseTaps[static_cast<size_t> (phase)];
+    const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (phase) * phaseStride;
+    // Tap i = last - whole is the oldest.
+    const int32_t start = (pos - 1 - taps.last + whole) & mask;
+    const int first = std::min (taps.count, mask + 1 - start);
+    if (channels == 1)
+        weighRings<1> (w, src, start, first, taps.count, acc);
+    else
+        weighRings<2> (w, src, start, first, taps.count, acc);
+}
 
 void Resampler::convolve (const float* const* src, int channels, double* acc, double& sum) noexcept
 {

@@ -29,7 +29,10 @@ struct Resampler
     // The kernel K(k / 256) for k = 0 .. 3073, built once per process, shared by every instance.
     static const float* kernel();
 
-    void init (double sourceRate, double destinationRate);
+    // With `phaseTable` (the default), when both rates are whole numbers and the output positions
+    // repeat after few outputs, the weights of each of those positions are worked out here, once.
+    // Otherwise, or without it, every output works out its own weights.
+    void init (double sourceRate, double destinationRate, bool phaseTable = true);
     void reset();
 
     // Writes one source sample and calls emit(float) for each output sample it completes.
@@ -37,6 +40,18 @@ struct Resampler
     void push (float x, Emit&& emit)
     {
         write (x);
+        if (phaseCount != 0)
+        {
+            while (readyExact())
+            {
+                double acc = 0.0;
+                const float* const src[1] { ring.data() };
+                convolvePhase (src, 1, &acc);
+                emit (static_cast<float> (acc));
+                advance();
+            }
+            return;
+        }
         while (ready())
         {
             double acc = 0.0, sum = 0.0;
@@ -56,16 +71,34 @@ struct Resampler
     {
         a.write (xa);
         b.write (xb);
+        const float* const src[2] { a.ring.data(), b.ring.data() };
+        if (a.phaseCount != 0)
+        {
+            while (a.readyExact())
+            {
+                double acc[2] {};
+                a.convolvePhase (src, 2, acc);
+                emit (static_cast<float> (acc[0]), static_cast<float> (acc[1]));
+                a.advance();
+                b.whole = a.whole;
+                b.phase = a.phase;
+                b.outPos = a.outPos;
+            }
+            return;
+        }
         while (a.ready())
         {
             double acc[2] {}, sum = 0.0;
-            const float* const src[2] { a.ring.data(), b.ring.data() };
             a.convolve (src, 2, acc, sum);
             emit (static_cast<float> (acc[0] / sum), static_cast<float> (acc[1] / sum));
             a.outPos = a.outPos + a.step;
             b.outPos = a.outPos;
         }
     }
+
+    // Whether the output positions are counted exactly and the weights of every position were
+    // worked out once, in init.
+    bool hasPhaseTable() const noexcept { return phaseCount != 0; }
 
 private:
     // One entry per kernel table step k: K(k / 256) and K((k + 1) / 256) - K(k / 256), the difference
@@ -96,18 +129,56 @@ private:
     void weighOneByOne (int32_t i1, int count) noexcept;
     void weighByStride (int32_t i1, int count, int32_t centre) noexcept;
 
+    // The output positions of whole-number rates, counted exactly: with the rates reduced to
+    // source : destination = p : q, outPos = whole + phase / q, 0 <= phase < q, and every output moves
+    // it on by p / q. The q positions within a source sample repeat, so their weights are kept, each
+    // already divided by their sum. Phase b's taps are i = last(b) - whole - m, m < count(b), with
+    // weight phaseWeights[b × phaseStride + m]: the oldest tap first, as the ring holds them.
+    struct PhaseTaps
+    {
+        int32_t last = 0;
+        int32_t count = 0;
+    };
+    int32_t whole = 1;
+    int32_t phase = 0;
+    int32_t phaseCount = 0;   // q, or 0 when every output works out its own weights
+    int32_t stepWhole = 0;    // p / q
+    int32_t stepPhase = 0;    // p % q
+    int32_t phaseStride = 0;
+    double phaseUnit = 0.0;   // 1 / q: outPos follows the exact position to double precision
+    std::vector<PhaseTaps> phaseTaps;
+    std::vector<double> phaseWeights;
+
+    bool buildPhaseTable (double sourceRate, double destinationRate);
+
     void write (float x) noexcept
     {
         ring[static_cast<size_t> (pos)] = x;
         pos = (pos + 1) & mask;
         outPos = outPos - 1.0;
+        --whole;
     }
 
     bool ready() const noexcept { return outPos <= -static_cast<double> (half); }
+    bool readyExact() const noexcept { return whole + (phase > 0 ? 1 : 0) <= -half; }
+
+    void advance() noexcept
+    {
+        whole += stepWhole;
+        phase += stepPhase;
+        if (phase >= phaseCount)
+        {
+            phase -= phaseCount;
+            ++whole;
+        }
+        outPos = static_cast<double> (whole) + static_cast<double> (phase) * phaseUnit;
+    }
 
     // For `channels` rings (1 or 2) read alike: acc[c] = the sum of w_i × ring_c[tap i], sum = the sum
     // of w_i, over the taps within the kernel around outPos (tap i is the sample pushed i pushes before
     // the newest one), w_i the linearly interpolated kernel value.
     void convolve (const float* const* src, int channels, double* acc, double& sum) noexcept;
+    // The same from the phase table: acc[c] is the normalised output itself.
+    void convolvePhase (const float* const* src, int channels, double* acc) const noexcept;
 };
 } // namespace vr
