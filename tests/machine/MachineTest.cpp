@@ -268,3 +268,35 @@ TEST (MachineFrontEnd, RunsAreDeterministic)
         EXPECT_TRUE (bitIdentical (x.right, z.right));
     }
 }
+
+// The converters keep the weights of each output position at whole-number host rates. A machine whose
+// converters work out their weights per output instead, given the same input, may differ from it only
+// by rounding: below -120 dBFS throughout, with the same latency.
+TEST (MachineFrontEnd, PhaseTableChangesTheOutputOnlyByRounding)
+{
+    for (double rate : { 44100.0, 88200.0, 96000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        vr::Params p;
+        p.time = 14;
+        MachineFixture table (rate, p), perOutput (rate, p);
+        perOutput.m.inRs.init (rate, 48000, false);
+        perOutput.m.outRsL.init (48000, rate, false);
+        perOutput.m.outRsR.init (48000, rate, false);
+        perOutput.m.reset();
+        ASSERT_TRUE (table.m.inRs.hasPhaseTable() && table.m.outRsL.hasPhaseTable());
+        EXPECT_EQ (table.m.latency, perOutput.m.latency);
+
+        auto in = noise (static_cast<int> (rate / 2), 1.0f);
+        const auto tone = sine (0.45 * rate, rate, 1.0, static_cast<int> (rate / 2));
+        in.insert (in.end(), tone.begin(), tone.end());
+        in.resize (in.size() + static_cast<size_t> (rate / 2), 0.0f);   // and the tail
+        const auto x = table.run (in), y = perOutput.run (in);
+        double worst = 0.0;
+        for (size_t n = 0; n < in.size(); ++n)
+            worst = std::max ({ worst, std::fabs (static_cast<double> (x.left[n]) - y.left[n]),
+                                std::fabs (static_cast<double> (x.right[n]) - y.right[n]) });
+        EXPECT_LT (worst, 1e-6) << "largest difference " << 20.0 * std::log10 (worst + 1e-30) << " dBFS";
+        EXPECT_GT (firstNonZero (x.left), 0);
+    }
+}

@@ -252,3 +252,76 @@ TEST (Resampler, SplitSumsStayWithinRoundingOfOneRunningSum)
             EXPECT_GT (equal, fast.size() * 99 / 100);
         }
 }
+
+// At whole-number rates the weights of each output position are worked out once and the position is
+// counted exactly. Against weights worked out per output (what every other rate still does), on the
+// same input, each output may differ only by rounding: below -120 dBFS on full-scale sines near the
+// Nyquist frequency and low, full-scale noise and impulses. An odd rate stays with weights per output
+// and gives the same bits. Output n comes from push m exactly when n × source <= (m - 1 - half) × destination.
+TEST (Resampler, PhaseTableOutputsStayWithinRoundingOfWeightsPerOutput)
+{
+    const int pushes = 12000;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> noise (pushes);
+    for (auto& x : noise)
+        x = dist (rng);
+    std::vector<float> impulses (pushes, 0.0f);
+    for (int n = 100; n < pushes; n += 397)
+        impulses[static_cast<size_t> (n)] = n % 2 == 0 ? 1.0f : -1.0f;
+
+    struct Case { double from, to; bool table; };
+    std::vector<Case> cases;
+    for (double host : { 22050.0, 44100.0, 88200.0, 96000.0, 192000.0 })
+    {
+        cases.push_back ({ host, 48000, true });
+        cases.push_back ({ 48000, host, true });
+    }
+    cases.push_back ({ 44100.5, 48000, false });
+    cases.push_back ({ 48000, 44100.5, false });
+    cases.push_back ({ 48000, 44056, false });   // 5507 output positions: too many to keep
+
+    for (const auto& c : cases)
+    {
+        const double lower = std::min (c.from, c.to);
+        const std::pair<const char*, std::vector<float>> signals[] = {
+            { "sine near the source's Nyquist frequency", sine (0.49 * c.from, c.from, pushes) },
+            { "sine near the lower Nyquist frequency", sine (0.45 * lower, c.from, pushes) },
+            { "low sine", sine (31.0, c.from, pushes) },
+            { "noise", noise },
+            { "impulses", impulses },
+        };
+        for (const auto& [name, in] : signals)
+        {
+            SCOPED_TRACE (testing::Message() << c.from << " to " << c.to << ", " << name);
+            vr::Resampler table, perOutput;
+            table.init (c.from, c.to);
+            perOutput.init (c.from, c.to, false);
+            ASSERT_EQ (table.hasPhaseTable(), c.table);
+            ASSERT_FALSE (perOutput.hasPhaseTable());
+            const auto a = pushAll (table, in), b = pushAll (perOutput, in);
+
+            if (! c.table)
+            {
+                EXPECT_EQ (a.out, b.out);
+                EXPECT_EQ (a.perPush, b.perPush);
+                continue;
+            }
+            ASSERT_EQ (a.out.size(), b.out.size());
+            double worst = 0.0;
+            for (size_t n = 0; n < a.out.size(); ++n)
+                worst = std::max (worst, std::fabs (static_cast<double> (a.out[n]) - b.out[n]));
+            EXPECT_LT (20.0 * std::log10 (worst + 1e-30), -120.0) << "largest difference " << worst;
+
+            int64_t emitted = 0;
+            for (int m = 1; m <= pushes; ++m)
+            {
+                emitted += a.perPush[static_cast<size_t> (m - 1)];
+                const int64_t due = m - 1 - table.half < 0
+                                        ? 0
+                                        : static_cast<int64_t> (std::floor ((m - 1 - table.half) * c.to / c.from)) + 1;
+                ASSERT_EQ (emitted, due) << "push " << m;
+            }
+        }
+    }
+}
