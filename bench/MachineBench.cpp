@@ -1,6 +1,6 @@
-// Speed of one machine: running the Reverb program, ns per host sample at the common host rates and
-// of the 48 kHz step alone; and each of the six programs at 44.1 kHz, the costliest of which sets the
-// plug-in's worst case. Denormals are flushed as the block renderer does.
+// Speed of one machine: running the Reverb program, ns per host sample at the common host rates, of
+// its resampling alone and of the 48 kHz step alone; and each of the six programs at 44.1 kHz, the
+// costliest of which sets the plug-in's worst case. Denormals are flushed as the block renderer does.
 #include "machine/Machine.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +79,30 @@ void programAt44k (benchmark::State& state)
     runBlocks (state, m, [] (vr::Machine& mm, float x, float& l, float& r) { mm.tick (x, l, r); });
 }
 
+// The machine's three converters alone, as it drives them: host rate to 48 kHz, and each 48 kHz sample
+// back through the output pair. Arg: the host rate.
+void resamplingAtHostRate (benchmark::State& state)
+{
+    const auto rate = static_cast<double> (state.range (0));
+    vr::Resampler up, downL, downR;
+    up.init (rate, 48000.0);
+    downL.init (48000.0, rate);
+    downR.init (48000.0, rate);
+    const auto in = noise (kBlock);
+    float l = 0;
+    for (auto _ : state)
+    {
+        for (float x : in)
+            up.push (x, [&] (float y) {
+                vr::Resampler::pushPair (downL, downR, y, -y, [&] (float a, float b) { l = a + b; });
+            });
+        benchmark::DoNotOptimize (l);
+    }
+    const auto samples = state.iterations() * kBlock;
+    state.SetItemsProcessed (samples);
+    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void tick48Alone (benchmark::State& state)
 {
     vr::Machine m;
@@ -89,6 +113,7 @@ void tick48Alone (benchmark::State& state)
 } // namespace
 
 BENCHMARK (machineAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
+BENCHMARK (resamplingAtHostRate)->Arg (22050)->Arg (44100)->Arg (96000);
 BENCHMARK (tick48Alone);
 BENCHMARK (programAt44k)->DenseRange (0, 5);
 
