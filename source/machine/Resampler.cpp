@@ -119,12 +119,14 @@ void Resampler::init (double sourceRate, double destinationRate, bool phaseTable
         phaseCount = 0;
         phaseTaps = {};
         phaseWeights = {};
+        history = {};
     }
 }
 
 void Resampler::reset()
 {
     std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (history.begin(), history.end(), 0.0);
     pos = 0;
     outPos = 1.0;
     whole = 1;
@@ -162,6 +164,7 @@ bool Resampler::buildPhaseTable (double sourceRate, double destinationRate)
     phaseUnit = 1.0 / static_cast<double> (q);
     phaseTaps.assign (static_cast<size_t> (q), {});
     phaseWeights.assign (static_cast<size_t> (q * stride), 0.0);
+    history.assign (2 * ring.size(), 0.0);
 
     // Tap j of phase b lies |j q + b| / q source samples from the output, which scale = min(q / p, 1)
     // makes 256 |j q + b| / max(p, q) table entries: its entry and fraction come out exact.
@@ -271,88 +274,64 @@ Lanes dot (Lanes lanes, const double* w, const float* x, int n, int parity) noex
 namespace
 {
 #if defined(__SSE2__)
-struct Sums
-{
-    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
-};
-
 template <int Channels>
-void accumulate (Sums* sums, const double* w, const float* const* x, int n) noexcept
+void weighHistory (const double* w, const double* const* x, int n, double* acc) noexcept
 {
+    __m128d low[Channels], high[Channels];
+    for (int c = 0; c < Channels; ++c)
+        low[c] = high[c] = _mm_setzero_pd();
     int j = 0;
     for (; j + 3 < n; j += 4)
     {
         const __m128d wLow = _mm_loadu_pd (w + j), wHigh = _mm_loadu_pd (w + j + 2);
         for (int c = 0; c < Channels; ++c)
         {
-            const __m128 xs = _mm_loadu_ps (x[c] + j);
-            sums[c].low = _mm_add_pd (sums[c].low, _mm_mul_pd (wLow, _mm_cvtps_pd (xs)));
-            sums[c].high = _mm_add_pd (sums[c].high, _mm_mul_pd (wHigh, _mm_cvtps_pd (_mm_movehl_ps (xs, xs))));
+            low[c] = _mm_add_pd (low[c], _mm_mul_pd (wLow, _mm_loadu_pd (x[c] + j)));
+            high[c] = _mm_add_pd (high[c], _mm_mul_pd (wHigh, _mm_loadu_pd (x[c] + j + 2)));
         }
     }
     if (j + 1 < n)
     {
         const __m128d wLow = _mm_loadu_pd (w + j);
         for (int c = 0; c < Channels; ++c)
-        {
-            const __m128d xs = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x[c] + j))));
-            sums[c].low = _mm_add_pd (sums[c].low, _mm_mul_pd (wLow, xs));
-        }
+            low[c] = _mm_add_pd (low[c], _mm_mul_pd (wLow, _mm_loadu_pd (x[c] + j)));
         j += 2;
     }
     if (j < n)
         for (int c = 0; c < Channels; ++c)
-            sums[c].high = _mm_add_sd (sums[c].high, _mm_set_sd (w[j] * static_cast<double> (x[c][j])));
-}
-
-double total (const Sums& s) noexcept
-{
-    const __m128d both = _mm_add_pd (s.low, s.high);
-    return _mm_cvtsd_f64 (both) + _mm_cvtsd_f64 (_mm_unpackhi_pd (both, both));
+            high[c] = _mm_add_sd (high[c], _mm_mul_sd (_mm_load_sd (w + j), _mm_load_sd (x[c] + j)));
+    for (int c = 0; c < Channels; ++c)
+    {
+        const __m128d both = _mm_add_pd (low[c], high[c]);
+        acc[c] = _mm_cvtsd_f64 (both) + _mm_cvtsd_f64 (_mm_unpackhi_pd (both, both));
+    }
 }
 #else
-struct Sums
-{
-    double v[4] {};
-};
-
 template <int Channels>
-void accumulate (Sums* sums, const double* w, const float* const* x, int n) noexcept
+void weighHistory (const double* w, const double* const* x, int n, double* acc) noexcept
 {
-    for (int j = 0; j < n; ++j)
-        for (int c = 0; c < Channels; ++c)
-            sums[c].v[j & 3] += w[j] * static_cast<double> (x[c][j]);
+    for (int c = 0; c < Channels; ++c)
+    {
+        double lanes[4] {};
+        for (int j = 0; j < n; ++j)
+            lanes[j & 3] += w[j] * x[c][j];
+        acc[c] = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+    }
 }
-
-double total (const Sums& s) noexcept { return (s.v[0] + s.v[2]) + (s.v[1] + s.v[3]); }
 #endif
-
-// The taps lie in the rings from `start` on, the first `first` of them before the rings wrap.
-template <int Channels>
-void weighRings (const double* w, const float* const* rings, int32_t start, int first, int count, double* acc) noexcept
-{
-    Sums sums[Channels];
-    const float* x[Channels];
-    for (int c = 0; c < Channels; ++c)
-        x[c] = rings[c] + start;
-    accumulate<Channels> (sums, w, x, first);
-    accumulate<Channels> (sums, w + first, rings, count - first);
-    for (int c = 0; c < Channels; ++c)
-        acc[c] = total (sums[c]);
-}
 } // namespace
 
-void Resampler::convolvePhase (const float* const* src, int channels, double* acc) const noexcept
+void Resampler::convolvePhase (const double* const* src, int channels, double* acc) const noexcept
 {
     const PhaseTaps taps = phaseTaps[static_cast<size_t> (phase)];
     const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (phase) * phaseStride;
     // Tap i = last - whole is the oldest.
     const int32_t start = (pos - 1 - taps.last + whole) & mask;
-    const int first = std::min (taps.count, mask + 1 - start);
+    const double* const x[2] { src[0] + start, src[channels - 1] + start };
     if (channels == 1)
-        weighRings<1> (w, src, start, first, taps.count, acc);
+        weighHistory<1> (w, x, taps.count, acc);
     else
-        weighRings<2> (w, src, start, first, taps.count, acc);
+        weighHistory<2> (w, x, taps.count, acc);
 }
 
 void Resampler::convolve (const float* const* src, int channels, double* acc, double& sum) noexcept

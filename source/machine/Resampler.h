@@ -45,7 +45,7 @@ struct Resampler
             while (readyExact())
             {
                 double acc = 0.0;
-                const float* const src[1] { ring.data() };
+                const double* const src[1] { history.data() };
                 convolvePhase (src, 1, &acc);
                 emit (static_cast<float> (acc));
                 advance();
@@ -71,9 +71,9 @@ struct Resampler
     {
         a.write (xa);
         b.write (xb);
-        const float* const src[2] { a.ring.data(), b.ring.data() };
         if (a.phaseCount != 0)
         {
+            const double* const src[2] { a.history.data(), b.history.data() };
             while (a.readyExact())
             {
                 double acc[2] {};
@@ -86,6 +86,7 @@ struct Resampler
             }
             return;
         }
+        const float* const src[2] { a.ring.data(), b.ring.data() };
         while (a.ready())
         {
             double acc[2] {}, sum = 0.0;
@@ -146,6 +147,9 @@ private:
     int32_t stepPhase = 0;    // p % q
     int32_t phaseStride = 0;
     double phaseUnit = 0.0;   // 1 / q: outPos follows the exact position to double precision
+    // The ring's samples once more, as doubles and twice over (place k and k + ring length), so that
+    // every window of taps lies in one piece.
+    std::vector<double> history;
     std::vector<PhaseTaps> phaseTaps;
     std::vector<double> phaseWeights;
 
@@ -154,6 +158,8 @@ private:
     void write (float x) noexcept
     {
         ring[static_cast<size_t> (pos)] = x;
+        if (phaseCount != 0)
+            history[static_cast<size_t> (pos)] = history[static_cast<size_t> (pos + mask + 1)] = x;
         pos = (pos + 1) & mask;
         outPos = outPos - 1.0;
         --whole;
@@ -179,6 +185,6 @@ private:
     // the newest one), w_i the linearly interpolated kernel value.
     void convolve (const float* const* src, int channels, double* acc, double& sum) noexcept;
     // The same from the phase table: acc[c] is the normalised output itself.
-    void convolvePhase (const float* const* src, int channels, double* acc) const noexcept;
+    void convolvePhase (const double* const* src, int channels, double* acc) const noexcept;
 };
 } // namespace vr
