@@ -159,10 +159,12 @@ private:
     {
         ring[static_cast<size_t> (pos)] = x;
         if (phaseCount != 0)
+        {
             history[static_cast<size_t> (pos)] = history[static_cast<size_t> (pos + mask + 1)] = x;
+            --whole;
+        }
         pos = (pos + 1) & mask;
         outPos = outPos - 1.0;
-        --whole;
     }
 
     bool ready() const noexcept { return outPos <= -static_cast<double> (half); }
