@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
@@ -297,6 +298,19 @@ int main (int argc, char** argv)
             return 2;
         }
     }
+
+    // The framework's LV2 host searches ~/.lv2 first and keeps the first bundle it meets for a URI: an
+    // installed Tarn 480 would be timed in place of the bundle asked for. The run gets an empty home.
+    struct OwnHome
+    {
+        juce::File folder = juce::File::createTempFile ("peer-bench-home");
+        OwnHome()
+        {
+            folder.createDirectory();
+            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+        ~OwnHome() { folder.deleteRecursively(); }
+    } ownHome;
 
     juce::ScopedJuceInitialiser_GUI juce;
 #if defined(__SSE__)
