@@ -191,28 +191,30 @@ bool start (Hosts& hosts, Running& r, double rate)
     return true;
 }
 
-// Renders `frames` frames of the noise in blocks of 256, starting at `offset`; returns the CPU time
-// spent inside processBlock.
+// Renders `frames` frames of the noise in blocks of 256, starting at `offset` (the noise is a whole
+// number of blocks long); returns the CPU time of the whole run, the copy of each block's input
+// included, which is the same small cost for every plug-in. The process clock is read once before and
+// once after: reading it costs a system call, which around every block would be timed as the plug-in's.
 double render (Running& r, const std::vector<std::vector<float>>& noise, long frames, size_t& offset)
 {
     juce::MidiBuffer midi;
-    double spent = 0.0;
     const auto length = noise[0].size();
+    const int inputs = std::max (r.inputs, 1);
+    const double start = cpuSeconds();
     for (long done = 0; done < frames; done += kBlock)
     {
         for (int ch = 0; ch < r.buffer.getNumChannels(); ++ch)
         {
-            const auto& src = noise[static_cast<size_t> (ch % 2)];
             auto* dst = r.buffer.getWritePointer (ch);
-            for (int i = 0; i < kBlock; ++i)
-                dst[i] = ch < std::max (r.inputs, 1) ? src[(offset + static_cast<size_t> (i)) % length] : 0.0f;
+            if (ch < inputs)
+                std::copy_n (noise[static_cast<size_t> (ch % 2)].data() + offset, kBlock, dst);
+            else
+                std::fill_n (dst, kBlock, 0.0f);
         }
         offset = (offset + kBlock) % length;
-        const double t0 = cpuSeconds();
         r.instance->processBlock (r.buffer, midi);
-        spent += cpuSeconds() - t0;
     }
-    return spent;
+    return cpuSeconds() - start;
 }
 
 struct Options
@@ -341,8 +343,8 @@ int main (int argc, char** argv)
     for (const auto& [name, source] : findPeers (hosts))
         entries.push_back ({ name, source, {}, false, false });
 
-    // One second of stereo noise at about -16 dBFS, played in a loop.
-    std::vector<std::vector<float>> noise (2, std::vector<float> (96000));
+    // One second of stereo noise at about -16 dBFS (at 96 kHz; 375 blocks), played in a loop.
+    std::vector<std::vector<float>> noise (2, std::vector<float> (375 * kBlock));
     std::mt19937 random (7);
     std::uniform_real_distribution<float> uniform (-0.3f, 0.3f);
     for (auto& channel : noise)
