@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -17,6 +21,35 @@ constexpr double kDualRampSeconds = 0.03;
 float sanitise (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+// Sets every sample that is not finite to 0 and returns the largest magnitude of the result.
+float clearNonFiniteAndPeak (float* x, int count) noexcept
+{
+    int i = 0;
+    float peak = 0.0f;
+#if defined(__SSE2__)
+    // Four at a time: a magnitude that is not at most the largest float is infinite or not a number.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    __m128 peaks = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (x + i);
+        const __m128 kept = _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest));
+        _mm_storeu_ps (x + i, kept);
+        peaks = _mm_max_ps (peaks, _mm_and_ps (kept, magnitude));
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+    for (; i < count; ++i)
+    {
+        x[i] = sanitise (x[i]);
+        peak = std::max (peak, std::abs (x[i]));
+    }
+    return peak;
 }
 
 // The mono sum of a wet pair keeps the level of each program's typical image.
@@ -370,22 +403,10 @@ float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vec
     if (out == nullptr)
         return 0.0f;
 
-    float peak = 0.0f;
     if (n > dryLength)
-    {
         std::memmove (out + dryLength, in, static_cast<size_t> (n - dryLength) * sizeof (float));
-        for (int i = dryLength; i < n; ++i)
-        {
-            out[i] = sanitise (out[i]);
-            peak = std::max (peak, std::abs (out[i]));
-        }
-    }
-    for (int i = 0; i < fromLine; ++i)
-    {
-        out[i] = dryScratch[static_cast<size_t> (i)];
-        peak = std::max (peak, std::abs (out[i]));
-    }
-    return peak;
+    std::copy_n (dryScratch.begin(), fromLine, out);
+    return clearNonFiniteAndPeak (out, n);
 }
 
 void KestrelProcessor::publishMeters (float blockPeak)
