@@ -8,9 +8,11 @@
 // Also reports the plug-in instance's heap after prepareToPlay, and the machine's stages timed in this
 // same process, and writes everything into the README's "Performance" section.
 //
-//   peer_bench [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR]
+//   peer_bench [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR]
 //
 // --bundles times the Tarn480.vst3 and Tarn480.lv2 in DIR (another build's) instead of this build's.
+// --before also times the Tarn480.vst3 in DIR (an earlier build's), one machine and power off, in the
+// same interleaved run, so that a change is measured against what it replaced.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BenchStages.h"
@@ -224,6 +226,7 @@ struct Options
     std::optional<std::string> readme;
     juce::String vst3 = TARN_VST3_BUNDLE;
     juce::String lv2 = TARN_LV2_BUNDLE;
+    juce::String beforeVst3;
 };
 
 std::string cpuModel()
@@ -294,9 +297,14 @@ int main (int argc, char** argv)
             options.vst3 = dir.getChildFile ("VST3/Tarn480.vst3").getFullPathName();
             options.lv2 = dir.getChildFile ("LV2/Tarn480.lv2").getFullPathName();
         }
+        else if (a == "--before" && i + 1 < argc)
+        {
+            const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
+            options.beforeVst3 = dir.getChildFile ("VST3/Tarn480.vst3").getFullPathName();
+        }
         else
         {
-            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -340,6 +348,12 @@ int main (int argc, char** argv)
         entries.push_back ({ std::string ("Tarn 480 ") + kProgramNames[program] + " (VST3)", tarnVst3,
                              { { "Program", static_cast<float> (program) / 5.0f } }, false, true });
     entries.push_back ({ "Tarn 480 power off (VST3)", tarnVst3, {}, true, true });
+    if (options.beforeVst3.isNotEmpty())
+    {
+        const Source before { true, options.beforeVst3 };
+        entries.push_back ({ "Tarn 480 before (VST3)", before, {}, false, true });
+        entries.push_back ({ "Tarn 480 before, power off (VST3)", before, {}, true, true });
+    }
     for (const auto& [name, source] : findPeers (hosts))
         entries.push_back ({ name, source, {}, false, false });
 
