@@ -109,19 +109,20 @@ std::vector<Stage> measureStages (int repeats)
         stages[1].nsPerFrame[rate] = resampling;
 
         const auto n48 = static_cast<size_t> (static_cast<double> (frames) * at48);
-        auto inFilter = m.inFilter, outL = m.outFilterL, outR = m.outFilterR;
+        auto inFilter = m.inFilter;
+        auto outFilter = m.outFilter;
         stages[2].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
             for (size_t i = 0; i < n48; ++i)
             {
                 double v = in[i % frames];
                 for (auto& s : inFilter)
                     v = s.tick (v);
-                double a = (i & 1) == 0 ? v : 0.0, b = -a;
-                for (auto& s : outL)
-                    a = s.tick (a);
-                for (auto& s : outR)
-                    b = s.tick (b);
-                l = static_cast<float> (a + b);
+                auto y = (i & 1) == 0 ? outFilter[0].tick (vr::Pair::fromFloats (static_cast<float> (v), static_cast<float> (-v)))
+                                      : outFilter[0].tickZero();
+                y = outFilter[2].tick (outFilter[1].tick (y));
+                float a, b;
+                y.toFloats (a, b);
+                l = a + b;
             }
             sink = l;
         });

@@ -3,23 +3,30 @@
 #include "Xorshift.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // The machine's converters: pre-emphasis before the converter, de-emphasis after it (its exact
 // inverse), the gain-ranging decision and the converter's hiss.
 namespace vr::converter
 {
+// The two filters work on a double or on a stereo Pair, whose type the states set.
+template <typename T>
+using Operand = std::common_type_t<T>;
+
 // e = gain (x - zero x[n-1]) + pole e[n-1]: gain 1 at DC, rising towards Nyquist.
-inline double preEmphasis (double x, double& prevX, double& prevY, double gain, double zero, double pole) noexcept
+template <typename T>
+T preEmphasis (Operand<T> x, T& prevX, T& prevY, Operand<T> gain, Operand<T> zero, Operand<T> pole) noexcept
 {
-    const double e = gain * (x - zero * prevX) + pole * prevY;
+    const T e = gain * (x - zero * prevX) + pole * prevY;
     prevX = x;
     prevY = e;
     return e;
 }
 
-inline double deEmphasis (double e, double& prevX, double& prevY, double gain, double zero, double pole) noexcept
+template <typename T>
+T deEmphasis (Operand<T> e, T& prevX, T& prevY, Operand<T> gain, Operand<T> zero, Operand<T> pole) noexcept
 {
-    const double d = (e - pole * prevX) / gain + zero * prevY;
+    const T d = (e - pole * prevX) / gain + zero * prevY;
     prevX = e;
     prevY = d;
     return d;

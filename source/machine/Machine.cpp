@@ -118,9 +118,10 @@ void Machine::setParams (const Params& p)
 
 void Machine::reset()
 {
-    for (auto* cascade : { &inFilter, &outFilterL, &outFilterR })
-        for (auto& section : *cascade)
-            section.reset();
+    for (auto& section : inFilter)
+        section.reset();
+    for (auto& section : outFilter)
+        section.reset();
     emphGain = (1.0 - emphB) / (1.0 - emphA);
     inEmphX = inEmphY = inDeX = inDeY = 0.0;
     peak = 0.0;
@@ -140,10 +141,8 @@ void Machine::reset()
     space.clear (true);
 
     oddSample = false;
-    dcL = {};
-    dcR = {};
-    outEmphXL = outEmphYL = outDeXL = outDeYL = 0.0;
-    outEmphXR = outEmphYR = outDeXR = outDeYR = 0.0;
+    dc = {};
+    outEmphX = outEmphY = outDeX = outDeY = {};
 
     reseedDrift();
 
@@ -243,12 +242,15 @@ void Machine::tick (float in, float& outL, float& outR)
 
 bool Machine::stateIsFinite() const noexcept
 {
-    for (const auto* cascade : { &inFilter, &outFilterL, &outFilterR })
-        for (const auto& s : *cascade)
-            if (! finite (s.z1) || ! finite (s.z2))
+    for (const auto& s : inFilter)
+        if (! finite (s.z1) || ! finite (s.z2))
+            return false;
+    for (const auto& s : outFilter)
+        for (size_t c = 0; c < 2; ++c)
+            if (! finite (s.z1[c]) || ! finite (s.z2[c]))
                 return false;
-    for (const auto* dc : { &dcL, &dcR })
-        for (double lp : *dc)
+    for (const auto& pair : dc)
+        for (double lp : pair)
             if (! finite (lp))
                 return false;
     return finite (inEmphY) && finite (inDeY) && finite (wet) && finite (dry);

@@ -52,7 +52,8 @@ struct Machine
     bool at48k = true;
     bool oddSample = false;
 
-    std::array<Biquad, 3> inFilter, outFilterL, outFilterR;
+    std::array<Biquad, 3> inFilter;
+    std::array<StereoBiquad, 3> outFilter;
 
     // Converter. peak and clips are the input meter: the renderer reads and clears them per block.
     double emphA = 0.4;
@@ -93,13 +94,13 @@ struct Machine
     float echoFeedback = -0.75f;
     int32_t echoTarget = 0, echoCur = 0, echoNext = 0, echoFade = 0;
 
-    // Output converter, left then right.
-    double outEmphXL = 0.0, outEmphYL = 0.0, outDeXL = 0.0, outDeYL = 0.0;
-    double outEmphXR = 0.0, outEmphYR = 0.0, outDeXR = 0.0, outDeYR = 0.0;
+    // Output converter, each state a {left, right} pair.
+    alignas (16) std::array<double, 2> outEmphX {}, outEmphY {}, outDeX {}, outDeY {};
 
     Space space;
 
-    std::array<double, 4> dcL {}, dcR {};   // low-pass states of the four output DC blockers
+    // Low-pass states of the four output DC blockers, [blocker][channel] with 0 left and 1 right.
+    alignas (16) std::array<std::array<double, 2>, 4> dc {};
     std::array<Drift, 4> drift;
 
     // Phase and Chorus state.
@@ -141,8 +142,9 @@ private:
     // faded to while the predelay crossfade runs.
     template <typename Tap>
     float followPredelay (Tap tap) const noexcept;
-    float outputConverter (float v, double& emphX, double& emphY, double& deX, double& deY) const noexcept;
-    static float blockDc (float v, std::array<double, 4>& lp) noexcept;
+    // The output converter and the DC blockers on the program's pair, both channels side by side.
+    Pair outputConverter (Pair x) noexcept;
+    Pair blockDc (Pair x) noexcept;
     // Fraction of a lever crossfade with counter c: 0 at its start, 1199/1200 at its last sample.
     static float fadeFraction (int32_t c) noexcept;
 

@@ -20,6 +20,8 @@ constexpr double kOutFilter[3][5] {
     { 0.33190738012, 0.449674162963, 0.33190738012, -0.451588639456, 0.56507756266 },
     { 0.102741092192, 0.205482184383, 0.102741092192, -0.897781333205, 0.308745701972 },
 };
+static_assert (kOutFilter[0][0] >= 0.0 && kOutFilter[0][1] >= 0.0 && kOutFilter[0][2] >= 0.0,
+               "the first output section's zero-input step needs b0, b1, b2 >= 0");
 
 // Every slew of the core (crossfade fractions, program fades, FRONT/REAR) moves 1/1200 per core
 // sample: 50 ms from end to end.
@@ -57,11 +59,9 @@ void Machine::setFilters()
     for (size_t k = 0; k < 3; ++k)
     {
         inFilter[k].setParams (kInFilter[k]);
-        outFilterL[k].setParams (kOutFilter[k]);
-        outFilterR[k].setParams (kOutFilter[k]);
+        outFilter[k].setParams (kOutFilter[k]);
         inFilter[k].reset();
-        outFilterL[k].reset();
-        outFilterR[k].reset();
+        outFilter[k].reset();
     }
 }
 
@@ -72,24 +72,23 @@ void Machine::tick48 (float in, float& outL, float& outR)
         v = s.tick (v);
 
     // The core runs on every other 48 kHz sample; in between the output filters get zeros.
-    const bool skip = oddSample;
-    oddSample = ! oddSample;
-    double l = 0.0, r = 0.0;
-    if (! skip)
+    Pair y;
+    if (oddSample)
+    {
+        y = outFilter[0].tickZero();
+    }
+    else
     {
         const double d = inputConverter (static_cast<float> (v));
         float left, right;
         coreStep (static_cast<float> (d), left, right);
-        l = blockDc (outputConverter (left, outEmphXL, outEmphYL, outDeXL, outDeYL), dcL);
-        r = blockDc (outputConverter (right, outEmphXR, outEmphYR, outDeXR, outDeYR), dcR);
+        y = outFilter[0].tick (blockDc (outputConverter (Pair::fromFloats (left, right))));
     }
+    oddSample = ! oddSample;
 
-    for (auto& s : outFilterL)
-        l = s.tick (l);
-    for (auto& s : outFilterR)
-        r = s.tick (r);
-    outL = static_cast<float> (l);
-    outR = static_cast<float> (r);
+    y = outFilter[1].tick (y);
+    y = outFilter[2].tick (y);
+    y.toFloats (outL, outR);
 }
 
 void Machine::coreStep (float d, float& left, float& right) noexcept
@@ -134,21 +133,33 @@ double Machine::inputConverter (float x) noexcept
     return converter::deEmphasis (e, inDeX, inDeY, emphGain, emphA, emphB);
 }
 
-float Machine::outputConverter (float v, double& emphX, double& emphY, double& deX, double& deY) const noexcept
+// Comes back at float precision: the converter hands on a float per channel.
+Pair Machine::outputConverter (Pair x) noexcept
 {
-    const double e = converter::preEmphasis (v, emphX, emphY, emphGain, emphA, emphB);
-    return static_cast<float> (converter::deEmphasis (std::clamp (e, -clipLevel, clipLevel), deX, deY, emphGain, emphA, emphB));
+    const Pair gain = Pair::both (emphGain), zero = Pair::both (emphA), pole = Pair::both (emphB);
+    Pair emphXs = Pair::load (outEmphX.data()), emphYs = Pair::load (outEmphY.data());
+    const Pair e = converter::preEmphasis (x, emphXs, emphYs, gain, zero, pole);
+    emphXs.store (outEmphX.data());
+    emphYs.store (outEmphY.data());
+
+    Pair deXs = Pair::load (outDeX.data()), deYs = Pair::load (outDeY.data());
+    const Pair d = converter::deEmphasis (e.clamp (Pair::both (-clipLevel), Pair::both (clipLevel)), deXs, deYs, gain, zero, pole);
+    deXs.store (outDeX.data());
+    deYs.store (outDeY.data());
+    return d.toFloatPrecision();
 }
 
-float Machine::blockDc (float v, std::array<double, 4>& lp) noexcept
+Pair Machine::blockDc (Pair x) noexcept
 {
-    double x = v;
-    for (auto& state : lp)
+    const Pair coef = Pair::both (kDcCoef);
+    for (auto& lp : dc)
     {
-        state = state + (x - state) * kDcCoef;
-        x = x - state;
+        const Pair state = Pair::load (lp.data());
+        const Pair next = state + (x - state) * coef;
+        next.store (lp.data());
+        x = x - next;
     }
-    return static_cast<float> (x) * kOutputGain;
+    return x.toFloatTimes (kOutputGain);
 }
 
 float Machine::fadeFraction (int32_t c) noexcept

@@ -185,7 +185,7 @@ TEST (MachineFrontEnd, WatchdogResetsANonFiniteState)
     struct Case { const char* name; std::function<void (vr::Machine&)> poke; };
     const Case cases[] = {
         { "input filter", [] (auto& m) { m.inFilter[1].z2 = kNaN; } },
-        { "DC blocker", [] (auto& m) { m.dcR[3] = kInf; } },
+        { "DC blocker", [] (auto& m) { m.dc[3][1] = kInf; } },
         { "converter", [] (auto& m) { m.inDeY = kNaN; } },
         { "wet gain", [] (auto& m) { m.wet = kNaN; } },
         { "reverb memory", [] (auto& m) { std::fill (m.reverb.comb2.buf.begin(), m.reverb.comb2.buf.end(), kNaN); } },

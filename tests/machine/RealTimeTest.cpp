@@ -58,7 +58,7 @@ TEST (MachineRealTime, AudioThreadCallsDoNotAllocate)
         if (n == 12000)
             f.m.reset();
         if (n == 15000)
-            f.m.dcL[0] = std::numeric_limits<double>::quiet_NaN();
+            f.m.dc[0][0] = std::numeric_limits<double>::quiet_NaN();
         if (n >= 20000 && n % 5000 == 0)  // each switch has finished its fades before the next
         {
             p.program = static_cast<int32_t> (n / 5000 - 4) % 6;
