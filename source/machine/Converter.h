@@ -34,15 +34,12 @@ T deEmphasis (Operand<T> e, T& prevX, T& prevY, Operand<T> gain, Operand<T> zero
 
 // The gain range a sample of magnitude a calls for: each halving of the level below full scale
 // doubles the converter's gain (and its hiss relative to full scale) up to 8.
+// The thresholds nest, so the sum of the passed ones' weights is 1, 2, 4 or 8; the level of a
+// signal crosses them at random, and comparisons without branches cost nothing to mispredict.
 inline int32_t rangeFor (double a, double clipLevel) noexcept
 {
-    if (a >= clipLevel * 0.5)
-        return 8;
-    if (a >= clipLevel * 0.25)
-        return 4;
-    if (a >= clipLevel * 0.125)
-        return 2;
-    return 1;
+    return 1 + static_cast<int32_t> (a >= clipLevel * 0.125) + 2 * static_cast<int32_t> (a >= clipLevel * 0.25)
+         + 4 * static_cast<int32_t> (a >= clipLevel * 0.5);
 }
 
 // A near-Gaussian value of unit variance: twelve 16-bit uniforms from three xorshift steps, less 6.

@@ -116,11 +116,10 @@ double Machine::inputConverter (float x) noexcept
 
     // The range rises at once and falls only after a hold without a rise.
     const int32_t wanted = converter::rangeFor (a, clipLevel);
-    if (wanted > range || --rangeHold <= 0)
-    {
-        range = wanted;
-        rangeHold = kRangeHold;
-    }
+    const int32_t held = rangeHold - 1;
+    const bool renew = wanted > range || held <= 0;
+    range = renew ? wanted : range;
+    rangeHold = renew ? kRangeHold : held;
 
     if (hissOn)
         e += converter::hiss (hissRng) * hissLevel * range;

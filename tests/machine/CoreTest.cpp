@@ -1,10 +1,14 @@
 #include "MachineFixture.h"
+#include "machine/Converter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
 using namespace vrtest;
 
@@ -82,6 +86,21 @@ TEST (MachineCore, ConverterHissLevelFollowsTheGainRange)
         }
         EXPECT_NEAR (stddev (added), c.expected, c.expected * 0.03);
     }
+}
+
+// Each halving of the level below full scale doubles the gain, up to 8; exactly on a threshold is the
+// higher range, and a NaN level asks for none.
+TEST (MachineCore, GainRangeForEachLevel)
+{
+    const double c = 1.04607;
+    const double below = 1.0 - 1e-12;
+    const std::pair<double, int32_t> cases[] = {
+        { 0.0, 1 }, { c / 8 * below, 1 }, { c / 8, 2 }, { c / 4 * below, 2 }, { c / 4, 4 },
+        { c / 2 * below, 4 }, { c / 2, 8 }, { 3.0 * c, 8 }, { std::numeric_limits<double>::infinity(), 8 },
+        { std::numeric_limits<double>::quiet_NaN(), 1 },
+    };
+    for (const auto& [level, range] : cases)
+        EXPECT_EQ (vr::converter::rangeFor (level, c), range) << "level " << level;
 }
 
 // The gain range rises at once and falls 7680 core samples after the last rise to the level the
