@@ -386,20 +386,22 @@ void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, floa
 float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vector<float>& line) noexcept
 {
     const int size = dryLength + 1;
+    float* const ring = line.data();
+    // Sample i reads the place after the one it writes: the line's oldest samples, in order, in at
+    // most two runs.
     const int fromLine = std::min (n, dryLength);
-    // Sample i reads the place after the one it writes: the line's oldest samples, in order.
-    for (int i = 0, place = dryPos; i < fromLine; ++i)
-    {
-        place = place + 1 == size ? 0 : place + 1;
-        dryScratch[static_cast<size_t> (i)] = line[static_cast<size_t> (place)];
-    }
+    const int readAt = dryPos + 1 == size ? 0 : dryPos + 1;
+    const int firstRead = std::min (fromLine, size - readAt);
+    std::copy_n (ring + readAt, firstRead, dryScratch.data());
+    std::copy_n (ring, fromLine - firstRead, dryScratch.data() + firstRead);
     // The block's last inputs stay in the line for the blocks that follow.
     const int firstKept = std::max (0, n - size);
-    for (int i = firstKept, place = static_cast<int> ((static_cast<int64_t> (dryPos) + firstKept) % size); i < n; ++i)
-    {
-        line[static_cast<size_t> (place)] = sanitise (in[i]);
-        place = place + 1 == size ? 0 : place + 1;
-    }
+    const int kept = n - firstKept;
+    const auto writeAt = static_cast<int> ((static_cast<int64_t> (dryPos) + firstKept) % size);
+    const int firstWrite = std::min (kept, size - writeAt);
+    std::copy_n (in + firstKept, firstWrite, ring + writeAt);
+    std::copy_n (in + firstKept + firstWrite, kept - firstWrite, ring);
+    static_cast<void> (clearNonFiniteAndPeak (ring, size));
     if (out == nullptr)
         return 0.0f;
 
