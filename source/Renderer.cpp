@@ -401,7 +401,8 @@ float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vec
     const int firstWrite = std::min (kept, size - writeAt);
     std::copy_n (in + firstKept, firstWrite, ring + writeAt);
     std::copy_n (in + firstKept + firstWrite, kept - firstWrite, ring);
-    static_cast<void> (clearNonFiniteAndPeak (ring, size));
+    static_cast<void> (clearNonFiniteAndPeak (ring + writeAt, firstWrite));
+    static_cast<void> (clearNonFiniteAndPeak (ring, kept - firstWrite));
     if (out == nullptr)
         return 0.0f;
 
