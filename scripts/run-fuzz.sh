@@ -52,8 +52,12 @@ for t in "${targets[@]}"; do
 done
 for t in "${targets[@]}"; do
   if [ "$(cat "$asan/fuzz/$t/status")" != 0 ]; then
+    # The report from its first line (a failed check, a sanitizer error or libFuzzer's own), without the
+    # progress lines and the stack frames inside libFuzzer, then the final statistics.
     echo "== fuzz_$t" >&2
-    grep -v -E '^#[0-9]+' "$asan/fuzz/$t/log" | tail -60 >&2
+    grep -v -E '^#[0-9]+|in fuzzer::|NEW_FUNC' "$asan/fuzz/$t/log" \
+      | sed -n '/fuzz check failed\|ERROR: \|runtime error\|==[0-9]*==/,$p' | head -80 >&2
+    grep '^stat::' "$asan/fuzz/$t/log" >&2 || true
   fi
 done
 exit $status

@@ -191,11 +191,16 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
             return;
 
     const juce::ScopedLock serial (stateLock);
+    // The parked slot is the first ABOTHER part. Any later one is dropped: kept in the tree, it would be
+    // saved ahead of the slot's own part and be the one read back.
     std::unique_ptr<juce::XmlElement> other;
-    if (auto* found = firstChildTagged (*xml, kOther.toString()))
+    while (auto* found = firstChildTagged (*xml, kOther.toString()))
     {
         xml->removeChildElement (found, false);
-        other.reset (found);
+        if (other == nullptr)
+            other.reset (found);
+        else
+            delete found;
     }
 
     // A non-finite value would reach the parameters as NaN: store the default in its place. The parameter

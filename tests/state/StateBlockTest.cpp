@@ -289,6 +289,26 @@ TEST (StateBlock, ValidBlocksFromOtherWritersRestoreByTheRules)
         EXPECT_FLOAT_EQ (param (loaded.p, "mix").convertFrom0to1 (parked.values[coveredIndex (loaded.p, "mix")]), 0.75f);
         EXPECT_FALSE (loaded.p.tree.state.getChildWithName ("abother").isValid());
     }
+
+    // Of several ABOTHER parts the first is the parked slot, and the slot survives a save and a restore.
+    {
+        Loaded loaded (7);
+        restore (loaded.p, doc ("Kestrel", "<ABOTHER slot=\"1\" preset=\"First\"/>"
+                                           "<abother slot=\"0\" preset=\"Second\"><PARAM id=\"mix\" value=\"0.75\"/></abother>"
+                                           "<ABOTHER preset=\"Third\"/>"));
+        const auto parked = loaded.p.parked();
+        EXPECT_EQ (parked.preset, "First");
+        EXPECT_EQ (loaded.p.liveSlot(), 1);
+        const auto resaved = unwrap (save (loaded.p));
+        ASSERT_NE (resaved, nullptr);
+        EXPECT_EQ (resaved->getNumChildElements(), kParamCount + 1);
+
+        Loaded again (8);
+        restore (again.p, save (loaded.p));
+        EXPECT_EQ (again.p.parked().preset, "First");
+        EXPECT_EQ (again.p.parked().values, parked.values);
+        EXPECT_EQ (again.p.liveSlot(), 1);
+    }
 }
 
 TEST (StateBlock, MissingEntriesTakeDefaults)
