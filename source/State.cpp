@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace
@@ -95,6 +96,27 @@ float plainDefault (const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1 (p.getDefaultValue());
 }
+
+// The plain value to save for a parked normalised value. A skewed range's two conversions are not exact
+// inverses in float, so the plain value next to it that reads back as the very same normalised value is
+// chosen when the nearest does not: otherwise a parked slot would drift a step with every save and reload.
+float plainToSave (const juce::RangedAudioParameter& p, float normalised)
+{
+    const float plain = p.convertFrom0to1 (normalised);
+    if (p.convertTo0to1 (plain) == normalised)
+        return plain;
+    float below = plain, above = plain;
+    for (int step = 0; step < 16; ++step)
+    {
+        below = std::nextafter (below, -std::numeric_limits<float>::infinity());
+        if (p.convertTo0to1 (below) == normalised)
+            return below;
+        above = std::nextafter (above, std::numeric_limits<float>::infinity());
+        if (p.convertTo0to1 (above) == normalised)
+            return above;
+    }
+    return plain;   // a value no plain value reads back as (set directly by a host): the nearest
+}
 } // namespace
 
 KestrelProcessor::Sound KestrelProcessor::sound() const
@@ -168,7 +190,7 @@ void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
             const auto* p = soundParams[static_cast<int> (i)];
             juce::ValueTree param (kParam);
             param.setProperty (kId, p->paramID, nullptr);
-            param.setProperty (kValue, static_cast<double> (p->convertFrom0to1 (otherValues[i])), nullptr);
+            param.setProperty (kValue, static_cast<double> (plainToSave (*p, otherValues[i])), nullptr);
             other.appendChild (param, nullptr);
         }
     }
