@@ -4,6 +4,8 @@
 # this folder added (BUILD-asan/fuzz/<target>/corpus); an input that breaks a target is kept in
 # BUILD-asan/fuzz/<target>/ and fails the run: copy it into tests/fuzz/findings/<target>/ with the fix,
 # where the ordinary test suite replays it. Prints executions per second and in total for each target.
+# FUZZ_SEED fixes the fuzzer's random seed (the same inputs in the same order from the same corpus, so a
+# failure repeats); unset, each run draws its own and explores new ground.
 set -euo pipefail
 build=${1:?usage: run-fuzz.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
@@ -20,8 +22,11 @@ asan=$(cd "$asan" && pwd)
 run() {   # target
   local t=$1 dir="$asan/fuzz/$1"
   mkdir -p "$dir/corpus"
-  local code=0
-  (cd "$dir" && "$asan/tests/fuzz/fuzz_$t" -max_total_time="$seconds" \
+  local code=0 seed=()
+  if [ -n "${FUZZ_SEED:-}" ]; then
+    seed=(-seed="$FUZZ_SEED")
+  fi
+  (cd "$dir" && "$asan/tests/fuzz/fuzz_$t" "${seed[@]}" -max_total_time="$seconds" \
      -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 corpus "$repo/tests/fuzz/corpus/$t") > "$dir/log" 2>&1 || code=$?
   echo "$code" > "$dir/status"
 }
