@@ -97,26 +97,46 @@ float plainDefault (const juce::RangedAudioParameter& p)
     return p.convertFrom0to1 (p.getDefaultValue());
 }
 
-// The plain value to save for a parked normalised value. A skewed range's two conversions are not exact
-// inverses in float, so the plain value next to it that reads back as the very same normalised value is
-// chosen when the nearest does not: otherwise a parked slot would drift a step with every save and reload.
-float plainToSave (const juce::RangedAudioParameter& p, float normalised)
+// A skewed range's two conversions are not exact inverses in float: a plain value, read back, may land a
+// step or two away. Of the plain values next to the one given, the nearest that reads back as wanted is
+// saved, so that a project or a parked slot does not drift with every save and reload.
+template <typename ReadsBack>
+float nearestThatReadsBack (float plain, ReadsBack readsBack)
 {
-    const float plain = p.convertFrom0to1 (normalised);
-    if (p.convertTo0to1 (plain) == normalised)
+    if (readsBack (plain))
         return plain;
     float below = plain, above = plain;
     for (int step = 0; step < 16; ++step)
     {
         below = std::nextafter (below, -std::numeric_limits<float>::infinity());
-        if (p.convertTo0to1 (below) == normalised)
+        if (readsBack (below))
             return below;
         above = std::nextafter (above, std::numeric_limits<float>::infinity());
-        if (p.convertTo0to1 (above) == normalised)
+        if (readsBack (above))
             return above;
     }
-    return plain;   // a value no plain value reads back as (set directly by a host): the nearest
+    return plain;   // no plain value reads back as wanted (a value set directly by a host): the nearest
 }
+
+// What to save for a parked normalised value: a plain value that reads back as that very value.
+float parkedPlainToSave (const juce::RangedAudioParameter& p, float normalised)
+{
+    return nearestThatReadsBack (p.convertFrom0to1 (normalised),
+                                 [&] (float plain) { return p.convertTo0to1 (plain) == normalised; });
+}
+
+// What to save for a live parameter at the normalised value `normalised`, which the parameter state holds
+// as the plain value `held`: a plain value that a restore (plain to normalised to the parameter's own
+// plain value and back) turns into that very normalised value again.
+float livePlainToSave (const juce::RangedAudioParameter& p, float held, float normalised)
+{
+    if (p.convertFrom0to1 (normalised) != held)
+        return held;   // the parameter moved after the state was copied: the next save catches up
+    return nearestThatReadsBack (held, [&] (float plain) {
+        return p.convertTo0to1 (p.convertFrom0to1 (p.convertTo0to1 (plain))) == normalised;
+    });
+}
+
 } // namespace
 
 KestrelProcessor::Sound KestrelProcessor::sound() const
@@ -177,6 +197,22 @@ void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     copy.removeChild (copy.getChildWithName (kOther), nullptr);
 
+    // A restore follows the last child that names a parameter; its value is the one the parameter holds.
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            for (int i = copy.getNumChildren(); --i >= 0;)
+                if (auto child = copy.getChild (i); child.getProperty (kId).toString() == ranged->paramID)
+                {
+                    if (const auto* value = child.getPropertyPointer (kValue))
+                    {
+                        const auto held = static_cast<float> (static_cast<double> (*value));
+                        const auto toSave = livePlainToSave (*ranged, held, ranged->getValue());
+                        if (toSave != held)
+                            child.setProperty (kValue, static_cast<double> (toSave), nullptr);
+                    }
+                    break;
+                }
+
     // The parameter state's lock was released with the copy: the two locks are never held together.
     juce::ValueTree other (kOther);
     {
@@ -190,7 +226,7 @@ void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
             const auto* p = soundParams[static_cast<int> (i)];
             juce::ValueTree param (kParam);
             param.setProperty (kId, p->paramID, nullptr);
-            param.setProperty (kValue, static_cast<double> (plainToSave (*p, otherValues[i])), nullptr);
+            param.setProperty (kValue, static_cast<double> (parkedPlainToSave (*p, otherValues[i])), nullptr);
             other.appendChild (param, nullptr);
         }
     }

@@ -362,30 +362,36 @@ TEST (StateBlock, ParkedEntriesMissingOrWithoutValue)
     EXPECT_EQ (parked.preset, "");
 }
 
-// A parked slot read from a block is saved so that it reads back the same, to the last bit, across each
-// parameter's range (the skewed ranges' conversions are not exact inverses in float).
-TEST (StateBlock, ParkedValuesSurviveSaveAndRestoreExactly)
+// Values read from a block, live and parked, are saved so that they read back the same, to the last bit,
+// across each parameter's range (the skewed ranges' conversions are not exact inverses in float).
+TEST (StateBlock, ValuesSurviveSaveAndRestoreExactly)
 {
     KestrelProcessor p, copy;
     const auto list = covered (p);
     constexpr int kSteps = 400;
     for (int step = 0; step <= kSteps + 1; ++step)
     {
-        juce::String parked;
+        juce::String params;
         for (auto* q : list)
         {
             const auto& range = q->getNormalisableRange();
             // Evenly across the range, then the value of a user's typed high cut.
             const float plainValue = step <= kSteps ? range.start + (range.end - range.start) * static_cast<float> (step) / kSteps
                                                     : juce::jlimit (range.start, range.end, 8001.0f);
-            parked << "<PARAM id=\"" << q->paramID << "\" value=\"" << juce::String (plainValue, 6) << "\"/>";
+            params << "<PARAM id=\"" << q->paramID << "\" value=\"" << juce::String (plainValue, 6) << "\"/>";
         }
-        restore (p, doc ("Kestrel", "<ABOTHER>" + parked + "</ABOTHER>"));
+        restore (p, doc ("Kestrel", params + "<ABOTHER>" + params + "</ABOTHER>"));
         restore (copy, save (p));
-        const auto before = p.parked().values, after = copy.parked().values;
-        ASSERT_EQ (after.size(), list.size());
+        const auto parkedBefore = p.parked().values, parkedAfter = copy.parked().values;
+        ASSERT_EQ (parkedAfter.size(), list.size());
         for (size_t i = 0; i < list.size(); ++i)
-            EXPECT_EQ (after[i], before[i]) << list[i]->paramID << " at step " << step;
+        {
+            const auto& id = list[i]->paramID;
+            EXPECT_EQ (parkedAfter[i], parkedBefore[i]) << "parked " << id << " at step " << step;
+            EXPECT_EQ (param (copy, id).getValue(), param (p, id).getValue()) << id << " at step " << step;
+            EXPECT_EQ (copy.tree.getRawParameterValue (id)->load(), p.tree.getRawParameterValue (id)->load())
+                << id << " at step " << step;
+        }
     }
 }
 
