@@ -92,6 +92,14 @@ juce::XmlElement* firstChildWithId (const juce::XmlElement& parent, const juce::
     return nullptr;
 }
 
+juce::ValueTree lastChildWithId (const juce::ValueTree& parent, const juce::String& id)
+{
+    for (int i = parent.getNumChildren(); --i >= 0;)
+        if (parent.getChild (i).getProperty (kId).toString() == id)
+            return parent.getChild (i);
+    return {};
+}
+
 float plainDefault (const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1 (p.getDefaultValue());
@@ -200,18 +208,13 @@ void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A restore follows the last child that names a parameter; its value is the one the parameter holds.
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            for (int i = copy.getNumChildren(); --i >= 0;)
-                if (auto child = copy.getChild (i); child.getProperty (kId).toString() == ranged->paramID)
-                {
-                    if (const auto* value = child.getPropertyPointer (kValue))
-                    {
-                        const auto held = static_cast<float> (static_cast<double> (*value));
-                        const auto toSave = livePlainToSave (*ranged, held, ranged->getValue());
-                        if (toSave != held)
-                            child.setProperty (kValue, static_cast<double> (toSave), nullptr);
-                    }
-                    break;
-                }
+            if (auto child = lastChildWithId (copy, ranged->paramID); child.hasProperty (kValue))
+            {
+                const auto held = static_cast<float> (static_cast<double> (child.getProperty (kValue)));
+                const auto toSave = livePlainToSave (*ranged, held, ranged->getValue());
+                if (toSave != held)
+                    child.setProperty (kValue, static_cast<double> (toSave), nullptr);
+            }
 
     // The parameter state's lock was released with the copy: the two locks are never held together.
     juce::ValueTree other (kOther);
