@@ -80,10 +80,11 @@ struct Resampler
                 a.convolvePhase (src, 2, acc);
                 emit (static_cast<float> (acc[0]), static_cast<float> (acc[1]));
                 a.advance();
-                b.whole = a.whole;
-                b.phase = a.phase;
-                b.outPos = a.outPos;
             }
+            // b's position follows a's; only a's is read in the loop.
+            b.whole = a.whole;
+            b.phase = a.phase;
+            b.outPos = a.outPos;
             return;
         }
         const float* const src[2] { a.ring.data(), b.ring.data() };
