@@ -61,7 +61,7 @@ for t in "${targets[@]}"; do
     # progress lines and the stack frames inside libFuzzer, then the final statistics.
     echo "== fuzz_$t" >&2
     grep -v -E '^#[0-9]+|in fuzzer::|NEW_FUNC' "$asan/fuzz/$t/log" \
-      | sed -n '/fuzz check failed\|ERROR: \|runtime error\|==[0-9]*==/,$p' | head -80 >&2
+      | sed -n '/fuzz check failed\|ERROR: \|runtime error\|==[0-9]\+==/,$p' | head -80 >&2
     grep '^stat::' "$asan/fuzz/$t/log" >&2 || true
   fi
 done
