@@ -34,6 +34,7 @@ install: build
 	scripts/install-plugins.sh $(ARTEFACTS)
 
 test: build
+	@scripts/setup.sh debian-packages-test.txt
 	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD)
 
 # The long fuzzing run: every fuzz target for FUZZ_SECONDS (half an hour by default), in the

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/debian-packages.txt. Idempotent: packages that are
-# already installed are skipped, and nothing is fetched when everything is present.
+# Installs the Debian packages listed in scripts/debian-packages.txt and in any further lists named on
+# the command line (file names in scripts/, such as debian-packages-test.txt). Idempotent: packages that
+# are already installed are skipped, and nothing is fetched when everything is present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/debian-packages.txt" | grep -v '^$')
+lists=("$here/debian-packages.txt")
+for name in "$@"; do lists+=("$here/$name"); done
+mapfile -t wanted < <(cat "${lists[@]}" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$')
 
 missing=()
 for pkg in "${wanted[@]}"; do
