@@ -115,7 +115,9 @@ bool KestrelProcessor::hasEditor() const { return true; }
 int KestrelProcessor::getNumPrograms() { return 1; }
 int KestrelProcessor::getCurrentProgram() { return 0; }
 void KestrelProcessor::setCurrentProgram (int) {}
-const juce::String KestrelProcessor::getProgramName (int) { return {}; }
+// The one host program carries the settings a fresh instance starts with; hosts list it by this name
+// (an empty one shows as an unnamed entry, and VST3 validators reject it).
+const juce::String KestrelProcessor::getProgramName (int) { return "Default"; }
 void KestrelProcessor::changeProgramName (int, const juce::String&) {}
 
 bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -33,7 +33,7 @@ TEST (Lifecycle, IdentityAndHostQueries)
     EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
 }
 
-TEST (Lifecycle, OneUnnamedProgramThatCannotChange)
+TEST (Lifecycle, OneNamedProgramThatCannotChange)
 {
     KestrelProcessor p;
     EXPECT_EQ (p.getNumPrograms(), 1);
@@ -41,7 +41,9 @@ TEST (Lifecycle, OneUnnamedProgramThatCannotChange)
     p.setCurrentProgram (3);
     p.changeProgramName (0, "renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    p.changeProgramName (0, "renamed");
+    EXPECT_EQ (p.getProgramName (0), "Default");
 }
 
 TEST (Lifecycle, SupportedLayouts)
