@@ -33,8 +33,11 @@ build: configure
 install: build
 	scripts/install-plugins.sh $(ARTEFACTS)
 
-test: build
+# The test packages are installed before the build is configured: some tests are built only when
+# their libraries are there.
+test:
 	@scripts/setup.sh debian-packages-test.txt
+	@$(MAKE) --no-print-directory build
 	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD)
 
 # The long fuzzing run: every fuzz target for FUZZ_SECONDS (half an hour by default), in the

@@ -2,6 +2,7 @@
 #include "PluginEditor.h"
 
 #include <cmath>
+#include <utility>
 
 KestrelProcessor::KestrelProcessor()
     : AudioProcessor (BusesProperties()
@@ -51,7 +52,7 @@ void KestrelProcessor::prepareToPlay (double sampleRate, int)
     machine1.prepare (sampleRate);
 
     extras.prepare (sampleRate);
-    extras.set (extrasSettings());
+    extras.set (extrasSettings (readTransport()));
     extras.reset();
 
     hostRate = sampleRate;
@@ -77,6 +78,10 @@ void KestrelProcessor::prepareToPlay (double sampleRate, int)
     dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
     dryScratch.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
     dryPos = 0;
+
+    // Everything has just been cleared: the first transport start finds every tail gone.
+    quietHold = static_cast<int> (std::lround (sampleRate * kQuietHoldSeconds));
+    quietSamples = quietHold;
 
     if (getLatencySamples() != dryLength)
         setLatencySamples (dryLength);
@@ -132,7 +137,18 @@ bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void KestrelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
 void KestrelProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
 
+namespace
+{
+thread_local KestrelProcessor* lastCreated = nullptr;
+}
+
+KestrelProcessor* KestrelProcessor::takeLastCreated()
+{
+    return std::exchange (lastCreated, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new KestrelProcessor();
+    lastCreated = new KestrelProcessor();
+    return lastCreated;
 }

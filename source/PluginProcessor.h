@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The plug-in: parameters, host calls, and everything that renders sound.
@@ -57,6 +58,15 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
+    // The processor that the plug-in's factory function made last on the calling thread, handed out
+    // once (null after that): a format's entry point ties the instance it made to its processor.
+    static KestrelProcessor* takeLastCreated();
+
+    // How long input and output must stay silent before a transport start may clear the machines:
+    // longer than any sound can wait inside without reaching the output (Pre+ holds it at most 2 s,
+    // the programs' delays about a third of a second).
+    static constexpr double kQuietHoldSeconds = 3.0;
+
     juce::AudioProcessorValueTreeState tree;
 
     // Meter values: written by the audio thread, read (and cleared) by the editor.
@@ -83,12 +93,32 @@ private:
         float advance();
     };
 
+    // What a rendered block leaves behind: the peaks of its input and output, and its output energy.
+    struct BlockLevels
+    {
+        float inputPeak = 0.0f;
+        float outputPeak = 0.0f;
+        double outputEnergy = 0.0;   // sum of the squares of every output sample
+    };
+
+    // The host's transport as one block sees it.
+    struct Transport
+    {
+        bool playing = false;
+        std::optional<double> bpm;
+    };
+
     // Renders one host block; the only audio-thread entry.
     void run (juce::AudioBuffer<float>& buffer, bool on);
-    void renderMain (juce::AudioBuffer<float>& buffer, float& blockPeak);
-    void renderPassThrough (juce::AudioBuffer<float>& buffer, float& blockPeak);
-    float delayBlock (const float* in, float* out, int n, std::vector<float>& line) noexcept;
+    void renderMain (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
+    void renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
+    float delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept;
     void publishMeters (float blockPeak);
+    Transport readTransport() const;
+    // Whether a transport start in this block should clear the machines: it starts, and nothing has
+    // sounded in or out for long enough that every tail is gone.
+    bool startsFromSilence (const Transport& transport);
+    void trackQuiet (const BlockLevels& levels, int numSamples);
 
     // Per-block parameter reads.
     float plain (params::Index index) const;
@@ -96,7 +126,7 @@ private:
     bool flag (params::Index index) const;
     vr::Params firstMachineParams (bool on) const;
     vr::Params secondMachineParams (const vr::Params& first) const;
-    vx::Settings extrasSettings();
+    vx::Settings extrasSettings (const Transport& transport) const;
     void dualTargets (float& g1, float& g2, float& series) const;
 
     std::array<std::atomic<float>*, params::kCount> rawValues {};
@@ -123,6 +153,15 @@ private:
     int dryLength = 0;
 
     std::atomic<bool> resetPending { false };
+
+    // Renders from silence repeat: when the host's transport starts (or an offline render begins)
+    // after a long enough silence in and out, the machines are cleared, so their random generators,
+    // sweeps and hiss begin exactly where a fresh instance's do. quietSamples counts host samples of
+    // that silence, up to quietHold; a clear sets it full.
+    bool wasPlaying = false;
+    bool wasOffline = false;
+    int quietSamples = 0;
+    int quietHold = 0;
 
     juce::Array<juce::RangedAudioParameter*> soundParams;
     Later later;

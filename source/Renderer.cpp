@@ -18,6 +18,13 @@ constexpr double kNoteBeats[] = { 0.0625, 0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.3
 constexpr double kDefaultTempo = 120.0;
 constexpr double kDualRampSeconds = 0.03;
 
+// A transport start clears the machines only after input and output have stayed below these levels
+// for KestrelProcessor::kQuietHoldSeconds. With the converters' hiss on the output never falls
+// silent; its floor then sits above the hiss (-88 dBFS RMS from the loudest program).
+constexpr float kQuietInputPeak = 1.0e-5f;        // -100 dBFS
+constexpr double kQuietOutputRms = 1.0e-5;        // -100 dBFS
+constexpr double kQuietOutputRmsHiss = 1.0e-4;    // -80 dBFS
+
 float sanitise (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -150,7 +157,40 @@ vr::Params KestrelProcessor::secondMachineParams (const vr::Params& first) const
     return p;
 }
 
-vx::Settings KestrelProcessor::extrasSettings()
+KestrelProcessor::Transport KestrelProcessor::readTransport() const
+{
+    Transport transport;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            transport.playing = position->getIsPlaying();
+            if (const auto bpm = position->getBpm())
+                transport.bpm = *bpm;
+        }
+    }
+    return transport;
+}
+
+bool KestrelProcessor::startsFromSilence (const Transport& transport)
+{
+    const bool offline = isNonRealtime();
+    const bool starts = (transport.playing && ! wasPlaying) || (offline && ! wasOffline);
+    wasPlaying = transport.playing;
+    wasOffline = offline;
+    return starts && quietSamples >= quietHold;
+}
+
+void KestrelProcessor::trackQuiet (const BlockLevels& levels, int numSamples)
+{
+    const double floor = flag (params::noise) ? kQuietOutputRmsHiss : kQuietOutputRms;
+    const double channels = numOuts;
+    const bool quiet = levels.inputPeak <= kQuietInputPeak
+                       && levels.outputEnergy <= floor * floor * channels * numSamples;
+    quietSamples = quiet ? std::min (quietHold, quietSamples + numSamples) : 0;
+}
+
+vx::Settings KestrelProcessor::extrasSettings (const Transport& transport) const
 {
     vx::Settings s;
     s.duck = plain (params::duck);
@@ -161,11 +201,8 @@ vx::Settings KestrelProcessor::extrasSettings()
     if (flag (params::presync))
     {
         double tempo = kDefaultTempo;
-        if (auto* head = getPlayHead())
-            if (const auto position = head->getPosition())
-                if (const auto bpm = position->getBpm())
-                    if (*bpm >= 20.0 && *bpm <= 999.0)
-                        tempo = *bpm;
+        if (transport.bpm && *transport.bpm >= 20.0 && *transport.bpm <= 999.0)
+            tempo = *transport.bpm;
         const int note = std::clamp (choice (params::prenote), 0, 9);
         s.preSeconds = kNoteBeats[note] * 60.0 / tempo;
     }
@@ -200,7 +237,9 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
         return;
 
-    const bool reset = resetPending.exchange (false, std::memory_order_acq_rel);
+    const auto transport = readTransport();
+    const bool fromSilence = startsFromSilence (transport);
+    const bool reset = resetPending.exchange (false, std::memory_order_acq_rel) || fromSilence;
     if (reset)
     {
         machine1.reset();
@@ -208,6 +247,7 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
         std::fill (dryR.begin(), dryR.end(), 0.0f);
         dryPos = 0;
         machine2.reset();
+        quietSamples = quietHold;
     }
 
     const int rampLength = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
@@ -237,7 +277,7 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
         sentParams2 = p2;
     }
 
-    extras.set (extrasSettings());
+    extras.set (extrasSettings (transport));
     if (reset)
     {
         extras.reset();
@@ -271,21 +311,22 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
         secondRunning = true;
     }
 
-    float blockPeak = 0.0f;
+    BlockLevels levels;
     if (! on && machine1.wet == 0.0f && machine1.dry == 1.0f)
     {
-        renderPassThrough (buffer, blockPeak);
+        renderPassThrough (buffer, levels);
     }
     else
     {
         passThrough = false;
-        renderMain (buffer, blockPeak);
+        renderMain (buffer, levels);
     }
 
     for (int ch = numOuts; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
-    publishMeters (blockPeak);
+    publishMeters (levels.outputPeak);
+    trackQuiet (levels, buffer.getNumSamples());
 
     if (secondRunning && ! flag (params::dual) && gain1.remaining == 0 && gain2.remaining == 0
         && gain1.current == 1.0f && gain2.current == 0.0f)
@@ -295,8 +336,11 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     }
 }
 
-void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& blockPeak)
+void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, BlockLevels& levels)
 {
+    float inputPeak = 0.0f;
+    float blockPeak = 0.0f;
+    double energy = 0.0;
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outLeft = buffer.getWritePointer (0);
@@ -329,7 +373,9 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& bloc
             right = a * right + b * right2;
         }
 
-        const double duck = extras.duckGain (std::max (std::abs (inL), std::abs (inR)));
+        const float level = std::max (std::abs (inL), std::abs (inR));
+        inputPeak = std::max (inputPeak, level);
+        const double duck = extras.duckGain (level);
         if (duck != 1.0)
         {
             left = static_cast<float> (left * duck);
@@ -352,17 +398,22 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, float& bloc
             outLeft[i] = dry * dL + wet * left;
             outRight[i] = dry * dR + wet * right;
             blockPeak = std::max (blockPeak, std::max (std::abs (outLeft[i]), std::abs (outRight[i])));
+            energy += static_cast<double> (outLeft[i]) * outLeft[i] + static_cast<double> (outRight[i]) * outRight[i];
         }
         else
         {
             // The program can change within the block, at the end of its fade-out.
             outLeft[i] = dry * dL + wet * monoFactor (machine1.programNow) * (left + right);
             blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
+            energy += static_cast<double> (outLeft[i]) * outLeft[i];
         }
     }
+    levels.inputPeak = inputPeak;
+    levels.outputPeak = blockPeak;
+    levels.outputEnergy = energy;
 }
 
-void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, float& blockPeak)
+void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels)
 {
     if (! passThrough)
     {
@@ -375,15 +426,20 @@ void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, floa
     const int n = buffer.getNumSamples();
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outRight = numOuts == 2 ? buffer.getWritePointer (1) : nullptr;
-    blockPeak = std::max (blockPeak, delayBlock (inRight, outRight, n, dryR));
-    blockPeak = std::max (blockPeak, delayBlock (buffer.getReadPointer (0), buffer.getWritePointer (0), n, dryL));
+    float inputPeak = 0.0f;
+    float blockPeak = delayBlock (inRight, outRight, n, dryR, inputPeak);
+    blockPeak = std::max (blockPeak, delayBlock (buffer.getReadPointer (0), buffer.getWritePointer (0), n, dryL, inputPeak));
     dryPos = static_cast<int> ((static_cast<int64_t> (dryPos) + n) % (dryLength + 1));
+    levels.inputPeak = inputPeak;
+    levels.outputPeak = blockPeak;
+    // An upper bound is enough for the quiet test: the block counts as quiet only below the floor.
+    levels.outputEnergy = static_cast<double> (blockPeak) * blockPeak * numOuts * n;
 }
 
 // The dry line of one channel over a whole block, leaving the line as the sample-by-sample mix loop
 // would: output i is input i - dryLength, older inputs come from the line. `out` may be `in` or null
-// (the line alone); returns the output's peak.
-float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vector<float>& line) noexcept
+// (the line alone); returns the output's peak and raises inputPeak to the peak of the inputs it keeps.
+float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept
 {
     const int size = dryLength + 1;
     float* const ring = line.data();
@@ -401,8 +457,8 @@ float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vec
     const int firstWrite = std::min (kept, size - writeAt);
     std::copy_n (in + firstKept, firstWrite, ring + writeAt);
     std::copy_n (in + firstKept + firstWrite, kept - firstWrite, ring);
-    static_cast<void> (clearNonFiniteAndPeak (ring + writeAt, firstWrite));
-    static_cast<void> (clearNonFiniteAndPeak (ring, kept - firstWrite));
+    inputPeak = std::max (inputPeak, clearNonFiniteAndPeak (ring + writeAt, firstWrite));
+    inputPeak = std::max (inputPeak, clearNonFiniteAndPeak (ring, kept - firstWrite));
     if (out == nullptr)
         return 0.0f;
 

@@ -13,6 +13,25 @@ struct Rendered
     std::vector<float> left, right;
 };
 
+// Renders the input (on both channels) through a prepared plug-in in blocks of the given size.
+Rendered renderBlocks (juce::AudioPluginInstance& plugin, const std::vector<float>& input, int block)
+{
+    Rendered out;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.size(); start += static_cast<size_t> (block))
+    {
+        buffer.clear();
+        const auto n = std::min<size_t> (static_cast<size_t> (block), input.size() - start);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data() + start, static_cast<int> (n));
+        plugin.processBlock (buffer, midi);
+        out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+    }
+    return out;
+}
+
 // Prepares at the rate, sets parameters by name (after preparing: the LV2 host rebuilds the instance
 // there), and renders the input in blocks of 256.
 Rendered renderHosted (Format format, double rate, const std::vector<float>& input,
@@ -41,18 +60,7 @@ Rendered renderHosted (Format format, double rate, const std::vector<float>& inp
         p->setValueNotifyingHost (value);
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < input.size(); start += block)
-    {
-        buffer.clear();
-        const auto n = std::min<size_t> (block, input.size() - start);
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, input.data() + start, static_cast<int> (n));
-        plugin->processBlock (buffer, midi);
-        out.left.insert (out.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-        out.right.insert (out.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
-    }
+    out = renderBlocks (*plugin, input, block);
     out.latency = plugin->getLatencySamples();
     plugin->releaseResources();
     return out;
@@ -118,6 +126,43 @@ TEST_P (HostedAudio, BypassPassesTheInputDelayedByTheLatency)
         ASSERT_EQ (out.left[i], input[i - static_cast<size_t> (out.latency)]) << i;
         ASSERT_EQ (out.right[i], input[i - static_cast<size_t> (out.latency)]) << i;
     }
+}
+
+// A VST3 host that deactivates and re-activates the plug-in (setActive, here through the framework's
+// host) hears nothing of the audio before. The LV2 case needs a host that keeps the instance across
+// deactivate and activate: Lv2ActivationTest.
+TEST (HostedVst3, ReactivationCarriesNothingOfTheAudioBefore)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    auto used = load (Format::vst3, rate, block);
+    auto fresh = load (Format::vst3, rate, block);
+    ASSERT_TRUE (used != nullptr && fresh != nullptr);
+    for (auto* plugin : { used.get(), fresh.get() })
+    {
+        plugin->setPlayConfigDetails (2, 2, rate, block);
+        plugin->prepareToPlay (rate, block);
+    }
+
+    std::vector<float> loud (static_cast<size_t> (rate));
+    juce::Random random (5);
+    for (auto& v : loud)
+        v = 1.8f * (random.nextFloat() - 0.5f);
+    renderBlocks (*used, loud, block);
+    used->releaseResources();
+    used->prepareToPlay (rate, block);
+
+    std::vector<float> probe (static_cast<size_t> (rate), 0.0f);
+    probe[100] = 0.8f;
+    const auto a = renderBlocks (*used, probe, block);
+    const auto b = renderBlocks (*fresh, probe, block);
+    for (size_t i = 0; i < probe.size(); ++i)
+    {
+        ASSERT_EQ (a.left[i], b.left[i]) << i;
+        ASSERT_EQ (a.right[i], b.right[i]) << i;
+    }
+    used->releaseResources();
+    fresh->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedAudio, ::testing::Values (Format::vst3, Format::lv2),
