@@ -292,8 +292,10 @@ TEST (CommandLine, ErrorsAreOneLineAndLeaveNoOutput)
 TEST (CommandLine, ProgressBarOnlyOnATerminal)
 {
     TempFolder tmp;
-    // Long enough to outlast the moment in which a bar stays hidden: 26 s of audio at 192 kHz.
-    const std::vector<std::string> longJob { "--demo", tmp.path ("long.wav"), "--rate", "192000", "--tail", "20" };
+    // Long enough to outlast the moment in which a bar stays hidden, on an idle machine too: 46 s of
+    // audio at 192 kHz through both machines (about three times that moment here).
+    const std::vector<std::string> longJob { "--demo", tmp.path ("long.wav"), "--rate", "192000", "--tail", "40",
+                                             "--set", "dual=1" };
 
     const auto shown = runTool (longJob, ErrStream::terminal);
     ASSERT_EQ (shown.exitCode, 0) << shown.err;
