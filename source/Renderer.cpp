@@ -340,7 +340,7 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, BlockLevels
 {
     float inputPeak = 0.0f;
     float blockPeak = 0.0f;
-    double energy = 0.0;
+    float energy = 0.0f;
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outLeft = buffer.getWritePointer (0);
@@ -398,14 +398,14 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, BlockLevels
             outLeft[i] = dry * dL + wet * left;
             outRight[i] = dry * dR + wet * right;
             blockPeak = std::max (blockPeak, std::max (std::abs (outLeft[i]), std::abs (outRight[i])));
-            energy += static_cast<double> (outLeft[i]) * outLeft[i] + static_cast<double> (outRight[i]) * outRight[i];
+            energy += outLeft[i] * outLeft[i] + outRight[i] * outRight[i];
         }
         else
         {
             // The program can change within the block, at the end of its fade-out.
             outLeft[i] = dry * dL + wet * monoFactor (machine1.programNow) * (left + right);
             blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
-            energy += static_cast<double> (outLeft[i]) * outLeft[i];
+            energy += outLeft[i] * outLeft[i];
         }
     }
     levels.inputPeak = inputPeak;
