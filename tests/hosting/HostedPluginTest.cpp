@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include "HostedLoader.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -55,6 +58,29 @@ TEST_P (HostedPlugin, IdentityAndQueries)
     plugin->fillInPluginDescription (d);
     EXPECT_EQ (d.manufacturerName, "ORBIS AUDIO");
     EXPECT_FALSE (d.isInstrument);
+
+    // One host program, with a name. The LV2 host lists the bundle's presets as programs; the VST3
+    // host shows no list of a single program, so the plug-in's unit information is asked directly,
+    // as validators do.
+    if (GetParam() == Format::lv2)
+    {
+        EXPECT_EQ (plugin->getNumPrograms(), 1);
+        EXPECT_EQ (plugin->getProgramName (0), "Default");
+    }
+    else
+    {
+        auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+        ASSERT_NE (component, nullptr);
+        Steinberg::FUnknownPtr<Steinberg::Vst::IUnitInfo> units (component);
+        ASSERT_TRUE (units);
+        ASSERT_EQ (units->getProgramListCount(), 1);
+        Steinberg::Vst::ProgramListInfo list {};
+        ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+        EXPECT_EQ (list.programCount, 1);
+        Steinberg::Vst::String128 name {};
+        ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+    }
     if (GetParam() == Format::vst3)
     {
         EXPECT_TRUE (d.category.contains ("Reverb")) << d.category;
