@@ -70,8 +70,13 @@ MIN_DECAY_DB = 30.0        # how far the late window is below the early one
 # rare enough.
 ATTEMPTS = 10
 STEP_TIMEOUT = 180
-# What marks the plug-in on a crash's stack: the VST3's Tarn480.so and the LV2's libTarn480.so.
-PLUGIN_LIBRARY = "Tarn480.so"
+# What marks the plug-in's code on a crash's stack: its library (the VST3's Tarn480.so, the LV2's
+# libTarn480.so) or, in a build with debug information, its sources and the framework's, which only
+# the plug-in brings into Ardour.
+PLUGIN_FRAME_MARKS = ("Tarn480.so",
+                      os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                   "source") + os.sep,
+                      "/juce/modules/")
 
 EXPORT_PRESET_ID = "3b9e0c44-7f21-4d55-8c1a-6e2b5d9f0a17"
 EXPORT_FORMAT_ID = "8d2f6a10-4c1e-4b7a-9a57-3f0c1d2e4b80"
@@ -188,7 +193,6 @@ class Ardour:
     """Runs Ardour's tools in a private home under `root`, counting crashes per step."""
 
     def __init__(self, root, vst3_bundle, lv2_bundle):
-        self.root = root
         home = os.path.join(root, "home")
         config = os.path.join(root, "config")
         lv2_path = os.path.join(root, "lv2")
@@ -240,7 +244,7 @@ class Ardour:
                 return parse_results(output)
             if crash is None:
                 raise Failure(f"{label}: the Ardour step failed (exit status {status}):\n{output}")
-            if any(PLUGIN_LIBRARY in line for line in crash["stack"]):
+            if any(mark in frame for frame in crash["stack"] for mark in PLUGIN_FRAME_MARKS):
                 raise Failure(f"{label}: Ardour crashed ({crash['signal']}) in the plug-in:\n"
                               + "\n".join(crash["stack"]))
             self.crashes[label] += 1
@@ -273,6 +277,7 @@ class Ardour:
                 os.killpg(process.pid, 9)
                 output, _ = process.communicate()
                 raise Failure(f"Ardour did not finish within {STEP_TIMEOUT} s:\n{output}")
+        output = "\n".join(line for line in output.splitlines() if not GDB_CHATTER.match(line))
         if not self.gdb:
             if process.returncode < 0:
                 return None, {"signal": f"signal {-process.returncode}", "stack": []}, output
@@ -289,8 +294,11 @@ class Ardour:
         raise Failure(f"cannot tell how luasession ended under gdb:\n{output}")
 
 
-# Frames of the C library's own (abort, malloc's checks) that stand above the code that crashed.
-LIBC_FRAME = re.compile(r"libc\.so|\.\./sysdeps/|\./(nptl|malloc|stdlib|posix|string)/")
+# Frames of the C and C++ libraries' own (abort, malloc's checks, operator new) that stand above the
+# code that crashed.
+LIBC_FRAME = re.compile(r"libc\.so|libstdc\+\+|\.\./sysdeps/|\./(nptl|malloc|stdlib|posix|string)/")
+# What gdb says of itself, left out of the output that a failure shows.
+GDB_CHATTER = re.compile(r"^(\[Thread debugging|Using host libthread_db|BFD: |warning: |No stack\.)")
 
 
 def crash_site(stack):
@@ -528,7 +536,7 @@ def run_format(ardour, fmt, work, problems):
     common = [f"dir={session}", f"name={SESSION_NAME}", f"track={TRACK_NAME}"]
     export_args = [f"preset={EXPORT_PRESET_ID}", f"out={exports}"]
 
-    ardour.step(f"{fmt.name} create", session, "create", *common)
+    ardour.step(f"{fmt.name} create", session, "create", *common, f"rate={RATE}")
     add_impulse_region(session)
     inserted = ardour.step(f"{fmt.name} insert", session, "insert", *common, f"type={fmt.plugin_type}",
                            f"plugin={fmt.plugin_id}", f"control={fmt.control}", f"value={MIX_SET}",

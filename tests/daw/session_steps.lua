@@ -2,7 +2,7 @@
 --
 --   ardour7-lua session_steps.lua STEP key=value...
 --
---   create  dir name track          a 48 kHz session with one stereo track wired to the master bus
+--   create  dir name rate track     a session with one stereo track wired to the master bus
 --   insert  dir name track type plugin control value preset out export
 --                                   loads it, inserts the plug-in, sets a control, exports, saves
 --   reopen  dir name track control preset out exports
@@ -11,8 +11,6 @@
 --
 -- Results go to stdout as lines "@@ key value" for the driver; a failed check raises a Lua error, which
 -- makes luasession exit with status 1.
-
-local RATE = 48000
 
 local opt = {}
 for i = 2, #arg do
@@ -30,7 +28,6 @@ end
 local function report(key, value)
 	print("@@ " .. key .. " " .. tostring(value))
 end
-
 
 -- The track's outputs feed the master bus channel for channel. Ardour makes these connections in the
 -- background after adding a track, so a session saved right away may lack them: connect what is missing
@@ -92,7 +89,7 @@ end
 
 local step = arg[1]
 if step == "create" then
-	assert(create_session(need("dir"), need("name"), RATE), "cannot create the session")
+	assert(create_session(need("dir"), need("name"), tonumber(need("rate"))), "cannot create the session")
 	local tracks = Session:new_audio_track(2, 2, nil, 1, need("track"), ARDOUR.PresentationInfo.max_order,
 		ARDOUR.TrackMode.Normal, true, false)
 	local track = tracks:front()
