@@ -10,7 +10,8 @@ plug-in's latency) at the level the mix sets, then a decaying tail, and must rep
 Ardour runs with a home, configuration, cache and LV2 path of its own and no display, so nothing
 installed on the machine takes part. luasession aborts now and then on its own (heap corruption with no
 plug-in loaded too): a crashed step is run again, up to a limit, unless the crash has the plug-in's
-library on its stack.
+code on its stack. The steps run under gdb where it is installed, which gives that stack; without it a
+crash cannot be told apart and is retried.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no ardour7-lua).
 """
@@ -231,7 +232,7 @@ class Ardour:
 
         A step that crashes is run again from the session folder as it was before it (a crash often
         comes at the end, after the step saved), at most ATTEMPTS times in all. A crash with the
-        plug-in's library on the crashing thread's stack fails at once.
+        plug-in's code on the crashing thread's stack fails at once.
         """
         backup = session_dir + ".before"
         if os.path.isdir(session_dir):
@@ -282,10 +283,10 @@ class Ardour:
             if process.returncode < 0:
                 return None, {"signal": f"signal {-process.returncode}", "stack": []}, output
             return process.returncode, None, output
-        signal = re.search(r"received signal (SIG\w+)", output)
-        if signal:
-            stack = [line for line in output[signal.end():].splitlines() if line.startswith("#")]
-            return None, {"signal": signal.group(1), "stack": stack}, output
+        stopped = re.search(r"received signal (SIG\w+)", output)
+        if stopped:
+            stack = [line for line in output[stopped.end():].splitlines() if line.startswith("#")]
+            return None, {"signal": stopped.group(1), "stack": stack}, output
         if re.search(r"\[Inferior 1 \(process \d+\) exited normally\]", output):
             return 0, None, output
         code = re.search(r"\[Inferior 1 \(process \d+\) exited with code (\d+)\]", output)
@@ -643,8 +644,9 @@ def main():
         print(f"SKIP: {LUASESSION} (Debian's ardour package) is not installed")
         return SKIP
     for bundle in (args.vst3, args.lv2):
-        if not os.path.isdir(bundle):
-            print(f"FAIL: no bundle at {bundle}")
+        # Configuring makes the bundle's folders; only a build puts the library in.
+        if not any(f.endswith(".so") for _, _, files in os.walk(bundle) for f in files):
+            print(f"FAIL: no built bundle at {bundle}")
             return 1
 
     started = time.monotonic()
