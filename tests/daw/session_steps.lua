@@ -2,7 +2,7 @@
 --
 --   ardour7-lua session_steps.lua STEP key=value...
 --
---   create  dir name rate track     a session with one stereo track wired to the master bus
+--   create  dir name rate track     a session with one stereo track playing into the master bus
 --   insert  dir name track type plugin control value preset out export
 --                                   loads it, inserts the plug-in, sets a control, exports, saves
 --   reopen  dir name track control preset out exports
@@ -29,18 +29,35 @@ local function report(key, value)
 	print("@@ " .. key .. " " .. tostring(value))
 end
 
--- The track's outputs feed the master bus channel for channel. Ardour makes these connections in the
--- background after adding a track, so a session saved right away may lack them: connect what is missing
--- and check.
-local function wire_to_master(track)
-	local out = track:output()
+-- The Dummy backend, the one that needs no sound card, with inputs that play digital silence and a
+-- block size of its own, so that every step processes the same blocks.
+local BLOCK = 1024
+
+local function start_backend()
+	local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+	assert(not backend:isnil(), "no Dummy backend")
+	assert(backend:set_device_name("Silence") == 0, "the Dummy backend has no device Silence")
+	assert(backend:set_buffer_size(BLOCK) == 0, "the Dummy backend takes no block size " .. BLOCK)
+	backend = nil
+end
+
+-- The track's outputs feed the master bus and its inputs come from the backend's first two, channel for
+-- channel, as Ardour wires a new track. So while the transport stands the plug-in runs on silence, as
+-- in a user's session before an export. Ardour makes these connections in the background after adding
+-- a track, so a session saved right away may lack some: connect what is missing, and check.
+local function wire(port, other, io)
+	if not port:connected_to(other) then
+		io:connect(port, other, nil)
+	end
+	assert(port:connected_to(other), port:name() .. " is not connected to " .. other)
+end
+
+local function wire_track(track)
+	local input, output = track:input(), track:output()
 	local master = Session:master_out():input()
 	for c = 0, 1 do
-		local dest = master:audio(c):name()
-		if not out:audio(c):connected_to(dest) then
-			out:connect(out:audio(c), dest, nil)
-		end
-		assert(out:audio(c):connected_to(dest), out:audio(c):name() .. " is not connected to " .. dest)
+		wire(input:audio(c), "system:capture_" .. (c + 1), input)
+		wire(output:audio(c), master:audio(c):name(), output)
 	end
 end
 
@@ -57,13 +74,14 @@ local function find_control(proc, name)
 	error("the plug-in has no control " .. name)
 end
 
--- Opens the saved session and returns its track, checked to be still wired to the master bus.
+-- Opens the saved session and returns its track, checked to be wired still.
 local function open_track()
+	start_backend()
 	assert(load_session(need("dir"), need("name")), "cannot load the session")
 	local route = Session:route_by_name(need("track"))
 	assert(not route:isnil(), "no track " .. opt.track)
 	local track = route:to_track()
-	wire_to_master(track)
+	wire_track(track)
 	return track
 end
 
@@ -89,13 +107,12 @@ end
 
 local step = arg[1]
 if step == "create" then
+	start_backend()
 	assert(create_session(need("dir"), need("name"), tonumber(need("rate"))), "cannot create the session")
 	local tracks = Session:new_audio_track(2, 2, nil, 1, need("track"), ARDOUR.PresentationInfo.max_order,
 		ARDOUR.TrackMode.Normal, true, false)
 	local track = tracks:front()
-	-- Nothing but the track's own region may play: the Dummy backend's inputs stay out.
-	track:input():disconnect_all(nil)
-	wire_to_master(track)
+	wire_track(track)
 	save()
 	tracks = nil
 	track = nil
