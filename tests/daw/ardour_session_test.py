@@ -28,6 +28,7 @@ import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
+from dataclasses import dataclass
 
 SKIP = 77
 
@@ -518,14 +519,14 @@ def compare(first, second):
 
 # --- One format, start to end -----------------------------------------------------------------------------
 
+@dataclass
 class Format:
-    def __init__(self, name, plugin_type, plugin_id, control, damage, checks_control):
-        self.name = name
-        self.plugin_type = plugin_type
-        self.plugin_id = plugin_id
-        self.control = control          # Ardour's name of the mix control
-        self.damage = damage            # garbles the plug-in's state in a saved session
-        self.checks_control = checks_control  # whether Ardour reads the control back after a reopen
+    name: str
+    plugin_type: str      # for the Lua step: vst3 or lv2
+    plugin_id: str        # what Ardour finds the plug-in by: the VST3's name, the LV2's URI
+    control: str          # Ardour's name of the mix control
+    damage: object        # garbles the plug-in's state in a saved session
+    checks_control: bool  # whether Ardour reads the control back after a reopen
 
 
 def run_format(ardour, fmt, work, problems):
