@@ -110,15 +110,21 @@ private:
 
     // Renders one host block; the only audio-thread entry.
     void run (juce::AudioBuffer<float>& buffer, bool on);
-    void renderMain (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
+    // Renders samples [start, end) of the block and adds them to levels.
+    void renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
     void renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
     float delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept;
     void publishMeters (float blockPeak);
     Transport readTransport() const;
-    // Whether a transport start in this block should clear the machines: it starts, and nothing has
-    // sounded in or out for long enough that every tail is gone.
+    // Whether the host starts a render in this block (its transport starts, or an offline render
+    // begins) after nothing has sounded in or out for long enough that every tail is gone.
     bool startsFromSilence (const Transport& transport);
     void trackQuiet (const BlockLevels& levels, int numSamples);
+    // The first sample of the block with sound at the input, or the block's length.
+    int firstSound (const juce::AudioBuffer<float>& buffer) const noexcept;
+    // Clears the machines (their random generators and sweeps with them), the dry lines and the
+    // extras chain, as a fresh instance starts.
+    void clearSound() noexcept;
 
     // Per-block parameter reads.
     float plain (params::Index index) const;
@@ -154,12 +160,15 @@ private:
 
     std::atomic<bool> resetPending { false };
 
-    // Renders from silence repeat: when the host's transport starts (or an offline render begins)
-    // after a long enough silence in and out, the machines are cleared, so their random generators,
-    // sweeps and hiss begin exactly where a fresh instance's do. quietSamples counts host samples of
-    // that silence, up to quietHold; a clear sets it full.
+    // Renders from silence repeat: when the host starts a render (its transport starts, or an offline
+    // render begins) after a long enough silence in and out, the machines are cleared at the render's
+    // first sound, so from there on their random generators, sweeps and hiss run exactly as a fresh
+    // instance's do, however the host cut its blocks or pre-rolled before. quietSamples counts host
+    // samples of that silence, up to quietHold; a clear sets it full. freshStartArmed waits for the
+    // first sound; any sound out before it (which a silence that long rules out) disarms it.
     bool wasPlaying = false;
     bool wasOffline = false;
+    bool freshStartArmed = false;
     int quietSamples = 0;
     int quietHold = 0;
 

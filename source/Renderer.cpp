@@ -188,6 +188,36 @@ void KestrelProcessor::trackQuiet (const BlockLevels& levels, int numSamples)
     const bool quiet = levels.inputPeak <= kQuietInputPeak
                        && levels.outputEnergy <= floor * floor * channels * numSamples;
     quietSamples = quiet ? std::min (quietHold, quietSamples + numSamples) : 0;
+    if (! quiet)
+        freshStartArmed = false;
+}
+
+int KestrelProcessor::firstSound (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    int first = buffer.getNumSamples();
+    for (int ch = 0; ch < numIns; ++ch)
+    {
+        const float* in = buffer.getReadPointer (ch);
+        for (int i = 0; i < first; ++i)
+        {
+            if (std::abs (sanitise (in[i])) > kQuietInputPeak)
+            {
+                first = i;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+void KestrelProcessor::clearSound() noexcept
+{
+    machine1.reset();
+    machine2.reset();
+    std::fill (dryL.begin(), dryL.end(), 0.0f);
+    std::fill (dryR.begin(), dryR.end(), 0.0f);
+    dryPos = 0;
+    extras.reset();
 }
 
 vx::Settings KestrelProcessor::extrasSettings (const Transport& transport) const
@@ -237,9 +267,15 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
         return;
 
+    // A render that starts from silence starts from a cleared state (what is left of the tails lies
+    // below the quiet levels) and is cleared again at its first sound.
     const auto transport = readTransport();
-    const bool fromSilence = startsFromSilence (transport);
-    const bool reset = resetPending.exchange (false, std::memory_order_acq_rel) || fromSilence;
+    if (startsFromSilence (transport))
+    {
+        clearSound();
+        freshStartArmed = true;
+    }
+    const bool reset = resetPending.exchange (false, std::memory_order_acq_rel);
     if (reset)
     {
         machine1.reset();
@@ -319,7 +355,16 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     else
     {
         passThrough = false;
-        renderMain (buffer, levels);
+        const int n = buffer.getNumSamples();
+        const int onset = freshStartArmed ? firstSound (buffer) : n;
+        renderMain (buffer, 0, onset, levels);
+        if (onset < n)
+        {
+            // A render from silence begins at its first sound, wherever the host's blocks fall.
+            clearSound();
+            freshStartArmed = false;
+            renderMain (buffer, onset, n, levels);
+        }
     }
 
     for (int ch = numOuts; ch < buffer.getNumChannels(); ++ch)
@@ -336,17 +381,17 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     }
 }
 
-void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, BlockLevels& levels)
+void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
 {
-    float inputPeak = 0.0f;
-    float blockPeak = 0.0f;
+    float inputPeak = levels.inputPeak;
+    float blockPeak = levels.outputPeak;
     float energy = 0.0f;
     const float* inLeft = buffer.getReadPointer (0);
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getWritePointer (numOuts - 1);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = start; i < end; ++i)
     {
         const float inL = sanitise (inLeft[i]);
         const float inR = sanitise (inRight[i]);
@@ -410,7 +455,7 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, BlockLevels
     }
     levels.inputPeak = inputPeak;
     levels.outputPeak = blockPeak;
-    levels.outputEnergy = energy;
+    levels.outputEnergy += energy;
 }
 
 void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels)

@@ -138,6 +138,42 @@ TEST (FreshStart, RendersFromSilenceRepeatHoweverLongThePlugInRanBefore)
     EXPECT_GE (firstDifference (running.render (probe()), fresh.render (probe())), 0);
 }
 
+// Hosts pre-roll and cut their blocks as they please (Ardour's export runs a pre-roll that depends on
+// when its latency update lands): a render from silence is the same from its first sound on, and,
+// with no hiss before that sound, from its start.
+TEST (FreshStart, ARenderFromSilenceDoesNotDependOnThePreRoll)
+{
+    constexpr int impulseAt = 100;
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE (c.name);
+        Channels renders[2];
+        const int preRolls[2] = { 2048, 1028 };
+        for (int k = 0; k < 2; ++k)
+        {
+            Session session (c.settings);
+            session.render (silence (seconds (0.2)));
+            session.start (silence (preRolls[k]), false);
+            renders[k] = session.render (probe());
+        }
+        bool hiss = false;
+        for (const auto& [id, value] : c.settings)
+            hiss = hiss || (std::string (id) == "noise" && value > 0.5f);
+        const auto difference = firstDifference (renders[0], renders[1]);
+        if (hiss)
+            EXPECT_TRUE (difference == -1 || difference < impulseAt) << difference;
+        else
+            EXPECT_EQ (difference, -1);
+        if (difference >= 0)
+        {
+            for (auto& r : renders)
+                for (auto& channel : r)
+                    channel.erase (channel.begin(), channel.begin() + impulseAt);
+            EXPECT_EQ (firstDifference (renders[0], renders[1]), -1) << "after the first sound";
+        }
+    }
+}
+
 TEST (FreshStart, ATransportStartWhileSoundIsInsideChangesNothing)
 {
     struct Ringing
