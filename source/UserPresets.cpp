@@ -1,5 +1,6 @@
 // User preset files: the per-user folder, its listing, the file format, loading and saving.
 #include "ForeignXml.h"
+#include "OutsideFile.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ k_presets::ValueMap fileEntries (const juce::XmlElement& root)
 std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (outside_file::read (file, bytes) != outside_file::Problem::none)
         return nullptr;
     const auto* text = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();

@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "Text.h"
+#include "OutsideFile.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -57,11 +58,12 @@ void loadPresetFile (KestrelProcessor& processor, const juce::File& file)
 void loadState (KestrelProcessor& processor, const juce::File& file)
 {
     const auto path = file.getFullPathName().toStdString();
-    if (! file.existsAsFile())
-        throw Failure (path + ": no such state file");
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        throw Failure (path + ": cannot be read");
+    const auto problem = outside_file::read (file, data);
+    if (problem == outside_file::Problem::missing)
+        throw Failure (path + ": no such state file");
+    if (problem != outside_file::Problem::none)
+        throw Failure (path + ": " + outside_file::describe (problem));
     // A restore that does not take the block changes nothing and says nothing; one that does marks the
     // history for reset, which is how an accepted block shows.
     processor.historyReset.store (false);
