@@ -19,6 +19,14 @@ configure_asan "$asan"
 cmake --build "$asan" -j"${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 asan=$(cd "$asan" && pwd)
 
+# The XML targets take inputs long enough to nest tens of thousands of levels (a seed of each does).
+max_len() {   # target
+  case $1 in
+    state|presetfile) echo 400000 ;;
+    *) echo 4096 ;;
+  esac
+}
+
 run() {   # target
   local t=$1 dir="$asan/fuzz/$1"
   mkdir -p "$dir/corpus"
@@ -26,7 +34,7 @@ run() {   # target
   if [ -n "${FUZZ_SEED:-}" ]; then
     seed=(-seed="$FUZZ_SEED")
   fi
-  (cd "$dir" && "$asan/tests/fuzz/fuzz_$t" "${seed[@]}" -max_total_time="$seconds" \
+  (cd "$dir" && "$asan/tests/fuzz/fuzz_$t" "${seed[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
      -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 corpus "$repo/tests/fuzz/corpus/$t") > "$dir/log" 2>&1 || code=$?
   echo "$code" > "$dir/status"
 }

@@ -7,6 +7,12 @@
 
 namespace outside_file
 {
+bool isRegular (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 Problem read (const juce::File& file, juce::MemoryBlock& bytes, std::size_t maxBytes)
 {
     bytes.reset();

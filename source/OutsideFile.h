@@ -22,6 +22,9 @@ enum class Problem
     unreadable,   // no permission, or open or read failed
 };
 
+// True for a regular file, or a link to one.
+bool isRegular (const juce::File& file);
+
 // Reads the file into bytes (replacing what they held); on a problem bytes is left empty.
 Problem read (const juce::File& file, juce::MemoryBlock& bytes, std::size_t maxBytes = kMaxBytes);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -74,14 +75,6 @@ bool dropRepeatedAttributes (juce::XmlElement& element)
     for (const auto& [name, value] : kept)
         element.setAttribute (name, value);
     return true;
-}
-
-juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (tag))
-            return child;
-    return nullptr;
 }
 
 juce::XmlElement* firstChildWithId (const juce::XmlElement& parent, const juce::String& id)
@@ -254,14 +247,18 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock serial (stateLock);
     // The parked slot is the first ABOTHER part. Any later one is dropped: kept in the tree, it would be
     // saved ahead of the slot's own part and be the one read back.
+    std::vector<juce::XmlElement*> parts;
+    for (auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (kOther.toString()))
+            parts.push_back (child);
     std::unique_ptr<juce::XmlElement> other;
-    while (auto* found = firstChildTagged (*xml, kOther.toString()))
+    for (auto* part : parts)
     {
-        xml->removeChildElement (found, false);
+        xml->removeChildElement (part, false);
         if (other == nullptr)
-            other.reset (found);
+            other.reset (part);
         else
-            delete found;
+            delete part;
     }
 
     // A non-finite value would reach the parameters as NaN: store the default in its place. The parameter

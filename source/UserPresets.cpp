@@ -75,6 +75,8 @@ juce::File KestrelProcessor::userDir()
 juce::Array<juce::File> KestrelProcessor::userFiles()
 {
     auto files = userDir().findChildFiles (juce::File::findFiles, false, "*" + kExtension);
+    // A FIFO or a device under a preset's name is no preset: the menu does not offer it.
+    files.removeIf ([] (const juce::File& f) { return ! outside_file::isRegular (f); });
     // Names that differ only in letter case (possible on this system) still come out in a fixed order.
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         const auto& pa = a.getFullPathName();

@@ -1,4 +1,6 @@
 #include "StateFixture.h"
+#include "ForeignXml.h"
+#include "support/ResourceGuard.h"
 
 #include <string_view>
 #include <thread>
@@ -234,6 +236,9 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
         { "overlong UTF-8", overlong },
         { "another root", wrap (goodText.replace ("<Kestrel", "<Kestrel2").replace ("</Kestrel>", "</Kestrel2>")) },
         { "unclosed root", wrap ("<Kestrel preset=\"x\"><PARAM id=\"mix\" value=\"0.1\"/>") },
+        { "cut after the root's name", wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kestrel") },
+        { "cut inside the root tag", wrap ("<Kestrel preset=\"x\"") },
+        { "cut inside a parameter", wrap ("<Kestrel preset=\"x\"><PARAM id=\"mix\" value=\"0.1\"") },
         { "crowded element", wrap ("<Kestrel><PARAM id=\"mix\" value=\"0.1\"" + manyAttributes + "/></Kestrel>") },
         // The framework's parser never returns from this one.
         { "instruction inside", wrap ("<Kestrel preset=\"x\"><?pi?>0<PARAM id=\"mix\" value=\"0.1\"/></Kestrel>") },
@@ -255,6 +260,48 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
     const auto before = snapshot (loaded.p);
     loaded.p.setStateInformation (good.getData(), -1);
     expectSame (before, snapshot (loaded.p));
+}
+
+// Shapes that once crashed the host or kept it waiting for seconds: refused unread, within a time and
+// memory bound. The largest block the limits let through restores within the same bound.
+TEST (StateBlock, HostileShapesAreRefusedAndBoundedOnesRestore)
+{
+    auto repeated = [] (const char* s, int n) { return juce::String::repeatedString (s, n); };
+    const std::pair<const char*, juce::String> refused[] = {
+        // 210 KB: the framework's reader recursed once per level and overflowed the stack.
+        { "30,000 nested elements", "<Kestrel>" + repeated ("<a>", 30000) + repeated ("</a>", 30000) + "</Kestrel>" },
+        { "20,000 nested parameters", "<Kestrel>" + repeated ("<PARAM id=\"mix\" value=\"0.1\">", 20000)
+                                          + repeated ("</PARAM>", 20000) + "</Kestrel>" },
+        // 560 KB: dropping the extra parked parts searched from the first child each time.
+        { "40,000 junk children, then 40,000 parked parts", "<Kestrel>" + repeated ("<j/>", 40000)
+                                                                + repeated ("<ABOTHER slot=\"1\"/>", 40000) + "</Kestrel>" },
+    };
+    for (const auto& [name, text] : refused)
+    {
+        SCOPED_TRACE (name);
+        Loaded loaded (5);
+        const auto before = snapshot (loaded.p);
+        {
+            const ResourceGuard guard (20, std::size_t { 1 } << 30);
+            restore (loaded.p, wrap (text));
+        }
+        expectSame (before, snapshot (loaded.p));
+        EXPECT_FALSE (loaded.p.historyReset.load());
+    }
+
+    // As many elements as a block may hold, half of them parked parts, every one with attributes.
+    const int half = foreign_xml::kMaxElements / 2 - 1;
+    const auto crowded = "<Kestrel preset=\"Crowd\">" + repeated ("<PARAM id=\"nothing\" value=\"1\"/>", half)
+                         + repeated ("<ABOTHER slot=\"1\"><PARAM id=\"mix\" value=\"0.2\"/></ABOTHER>", half / 2)
+                         + "</Kestrel>";
+    KestrelProcessor p;
+    {
+        const ResourceGuard guard (20, std::size_t { 1 } << 30);
+        restore (p, wrap (crowded));
+    }
+    EXPECT_TRUE (p.historyReset.load());
+    EXPECT_EQ (p.presetName(), "Crowd");
+    EXPECT_EQ (p.liveSlot(), 1);
 }
 
 // The state block text with the given live children and optional ABOTHER part.

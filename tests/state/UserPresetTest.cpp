@@ -1,4 +1,7 @@
 #include "UserFolder.h"
+#include "support/ResourceGuard.h"
+
+#include <sys/stat.h>
 
 using namespace statetest;
 
@@ -32,6 +35,9 @@ TEST (UserPresets, FolderAndListing)
                        "sub/Inner.oapreset" })
         temp.write (name, presetText (""));
     dir.getChildFile ("Folder.oapreset").createDirectory();
+    // Things under a preset's name that are not files: none is listed, so none can be chosen.
+    ASSERT_EQ (mkfifo (dir.getChildFile ("Fifo.oapreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (dir.getChildFile ("Zero.oapreset"), false));
 
     // Letter case does not order the list: "banana" sits between "Apple" and "Cherry".
     const auto files = KestrelProcessor::userFiles();
@@ -266,12 +272,24 @@ TEST (UserPresets, UnusableFilesChangeNothing)
         { "malformed UTF-8", malformed },
         { "overlong UTF-8", overlong },
         { "instruction inside", temp.write ("Pi.oapreset", presetText ("<?pi?>0" + paramText ("mix", "0.9"))) },
+        { "cut inside the root tag", temp.write ("CutRoot.oapreset", "<OrbisPreset product=\"Tarn 480\"") },
+        { "cut after the root's name", temp.write ("CutName.oapreset", "<?xml version=\"1.0\"?>\n<OrbisPreset") },
+        { "40,000 levels deep", temp.write ("Deep.oapreset", presetText (juce::String::repeatedString ("<p>", 40000)
+                                                                           + juce::String::repeatedString ("</p>", 40000))) },
+        { "FIFO", dir.getChildFile ("Fifo.oapreset") },
+        { "link to /dev/zero", dir.getChildFile ("Zero.oapreset") },
+        { "valid but over the size limit", temp.write ("Huge.oapreset", presetText ("<!--" + juce::String::repeatedString ("x", 5 * 1024 * 1024)
+                                                                                       + "-->" + paramText ("mix", "0.9"))) },
     };
     dir.getChildFile ("Folder.oapreset").createDirectory();
+    ASSERT_EQ (mkfifo (dir.getChildFile ("Fifo.oapreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (dir.getChildFile ("Zero.oapreset"), false));
 
     for (const auto& [what, file] : cases)
     {
         SCOPED_TRACE (what);
+        // A FIFO would block for ever and /dev/zero fill memory: either ends the test program instead.
+        const ResourceGuard guard (60, std::size_t { 1 } << 30);
         KestrelProcessor p;
         p.applyFactory (4);
         setPlain (p, "mix", 0.42f);
