@@ -25,15 +25,18 @@ struct Options
     bool quiet = false;
     bool floatWav = false;
     juce::String irPlot;         // PNG path, empty for no plot
+    bool allowDamaged = false;   // render the intact start of a cut or damaged input, with a warning
 
     bool listPresets = false;
     bool listParams = false;
     bool help = false;
 };
 
-// Reads the arguments (without the program name). Throws Failure on anything it cannot use; the values
-// of --set are checked later, against the parameters.
+// Reads the arguments (without the program name). Throws Failure on anything it cannot use: an unknown
+// option, an option without its value or with an empty one, a value out of range, files missing or
+// too many. The values of --set are checked later, against the parameters.
 Options parseArguments (const juce::StringArray& args);
 
+// The help text, made from the same declarations as the parser.
 juce::String usage();
 } // namespace render

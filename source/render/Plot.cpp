@@ -232,15 +232,15 @@ juce::Image drawPlot (const ImpulseResponse& ir, int width, int height)
     return image;
 }
 
-void writePlot (const juce::File& file, const ImpulseResponse& ir)
+void writePlot (StagedFile& file, const ImpulseResponse& ir)
 {
     juce::MemoryBlock bytes;
     {
         juce::MemoryOutputStream stream (bytes, false);
         juce::PNGImageFormat png;
         if (! png.writeImageToStream (drawPlot (ir), stream))
-            throw Failure ("cannot write " + file.getFullPathName().toStdString() + ": the image could not be encoded");
+            throw Failure ("cannot write " + file.target().getFullPathName().toStdString() + ": the image could not be encoded");
     }
-    writeFile (file, bytes);
+    file.write (bytes);
 }
 } // namespace render

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFiles.h"
 #include "ImpulseResponse.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -13,6 +14,6 @@ inline constexpr int kPlotHeight = 800;
 // and the first 200 ms of the waveform.
 juce::Image drawPlot (const ImpulseResponse& ir, int width = kPlotWidth, int height = kPlotHeight);
 
-// Draws the plot and writes it as a PNG, through a temporary file like the audio.
-void writePlot (const juce::File& file, const ImpulseResponse& ir);
+// Draws the plot and writes it as a PNG into the staged file, which the caller moves into place.
+void writePlot (StagedFile& file, const ImpulseResponse& ir);
 } // namespace render

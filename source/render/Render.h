@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio.h"
+#include "AudioStream.h"
 
 class KestrelProcessor;
 
@@ -24,18 +25,31 @@ struct RenderSettings
     float tailFloor = kTailFloor;
 };
 
-struct Rendered
+struct RenderResult
 {
-    Audio audio;
-    int latency = 0;        // host samples removed from the start
-    int tailLength = 0;     // samples after the end of the input
+    int latency = 0;            // host samples removed from the start
+    long long length = 0;       // samples written
+    long long tailLength = 0;   // samples after the end of the input
 };
 
 // Runs the processor as a host would, over the whole input and then silence, in blocks of the given
-// size, and returns the output moved earlier by the reported latency, so that it starts in time with
+// size, and writes the output moved earlier by the reported latency, so that it starts in time with
 // the input. A mono input gives a stereo output unless monoOut asks for one channel; with monoOut a
 // stereo input is mixed to mono first (the processor has no stereo-in, mono-out layout).
-// The processor is prepared here: its parameters should already hold the sound.
+// The processor is prepared here: its parameters should already hold the sound. The input is read and
+// the output written a block at a time; what the automatic tail may still cut is held back (at most
+// kTailHold and a block), so memory does not grow with the length.
+RenderResult renderThrough (KestrelProcessor& processor, AudioSource& input, const RenderSettings& settings,
+                            AudioSink& output, Progress& progress);
+
+struct Rendered
+{
+    Audio audio;
+    int latency = 0;
+    int tailLength = 0;
+};
+
+// The same, from a signal in memory into memory.
 Rendered renderThrough (KestrelProcessor& processor, const Audio& input, const RenderSettings& settings,
                         Progress& progress);
 } // namespace render

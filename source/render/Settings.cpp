@@ -37,22 +37,29 @@ int findPreset (const juce::String& name)
 }
 
 // A preset file by its path, or by its name in the user preset folder, with or without the extension.
+// Whatever is there by that name counts, so that a folder or a device is named as such below rather than
+// reported missing.
 juce::File findPresetFile (const juce::String& name)
 {
     const auto folder = KestrelProcessor::userDir();
     for (const auto& candidate : { juce::File::getCurrentWorkingDirectory().getChildFile (name), folder.getChildFile (name),
                                    folder.getChildFile (name + ".oapreset") })
-        if (candidate.existsAsFile())
+        if (candidate.exists())
             return candidate;
     throw Failure (quoted (name) + ": no such preset file, here or in " + folder.getFullPathName().toStdString());
 }
 
 void loadPresetFile (KestrelProcessor& processor, const juce::File& file)
 {
+    const auto path = file.getFullPathName().toStdString();
+    juce::MemoryBlock data;
+    const auto problem = outside_file::read (file, data);
+    if (problem != outside_file::Problem::none)
+        throw Failure (path + ": " + outside_file::describe (problem));
     // A file that the plug-in cannot use changes nothing; one that it loads becomes the current preset.
     processor.applyUserFile (file);
     if (processor.presetFile() != file)
-        throw Failure (file.getFullPathName().toStdString() + ": not a Tarn 480 preset file");
+        throw Failure (path + ": not a Tarn 480 preset file");
 }
 
 void loadState (KestrelProcessor& processor, const juce::File& file)

@@ -5,6 +5,7 @@
 #include "ImpulseResponse.h"
 #include "Listing.h"
 #include "Options.h"
+#include "Paths.h"
 #include "Plot.h"
 #include "PluginProcessor.h"
 #include "Progress.h"
@@ -20,9 +21,9 @@ namespace
 {
 constexpr double kDemoRate = 48000.0;
 
-juce::String seconds (int samples, double rate)
+juce::String seconds (long long samples, double rate)
 {
-    return juce::String (samples / rate, 2) + " s";
+    return juce::String (static_cast<double> (samples) / rate, 2) + " s";
 }
 
 int run (const render::Options& o)
@@ -48,46 +49,60 @@ int run (const render::Options& o)
     const auto plotFile = o.irPlot.isEmpty() ? juce::File() : cwd.getChildFile (o.irPlot);
     if (o.irPlot.isNotEmpty())
         checkWritable (plotFile);
+    const auto inFile = o.demo ? juce::File() : cwd.getChildFile (o.input);
+    refuseClashes ({ { "IN", inFile }, { "OUT", outFile }, { "--ir", plotFile } });
     parseSets (o.sets);
-
-    Audio input = o.demo ? demoPhrase (o.rate > 0.0 ? o.rate : kDemoRate) : readAudio (cwd.getChildFile (o.input));
-    if (o.rate > 0.0 && input.rate != o.rate)
-        input = resample (input, o.rate);
-
-    const RenderSettings settings { o.block, o.tailSeconds, o.monoOut };
-    Progress progress (! o.quiet);
     KestrelProcessor processor;
     const auto title = applySettings (processor, o);
-    progress.startTask ("render");
-    const auto rendered = renderThrough (processor, input, settings, progress);
 
-    float peak = 0.0f;
-    for (const auto& ch : rendered.audio.channels)
-        for (float v : ch)
-            peak = std::max (peak, std::abs (v));
-    const bool floatWav = o.floatWav || input.floatingPoint;
-    writeAudio (outFile, rendered.audio, floatWav);
-    if (peak > 1.0f && ! (floatWav && formatFor (outFile) == FileFormat::wav))
-        std::cerr << "tarn480-render: warning: the output peaks at +"
-                  << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS and was clipped; "
-                  << "use --float with a .wav file to keep it\n";
+    // The input is read as it is rendered: only the demo phrase, which is short, is in memory.
+    const Audio demo = o.demo ? demoPhrase (o.rate > 0.0 ? o.rate : kDemoRate) : Audio();
+    auto input = o.demo ? InputFile { std::make_unique<MemorySource> (demo), {} } : openAudio (inFile, o.allowDamaged);
+    if (! input.warning.empty())
+        std::cerr << "tarn480-render: warning: " << input.warning << "\n";
+    AudioSource* source = input.source.get();
+    std::unique_ptr<Resampled> resampled;
+    if (o.rate > 0.0 && source->rate() != o.rate)
+    {
+        resampled = std::make_unique<Resampled> (*source, o.rate);
+        source = resampled.get();
+    }
+    const double rate = source->rate();
+
+    // Nothing reaches OUT or the plot's place until both are complete.
+    StagedFile out (outFile);
+    std::unique_ptr<StagedFile> plot = o.irPlot.isEmpty() ? nullptr : std::make_unique<StagedFile> (plotFile);
+    const bool floatWav = o.floatWav || source->floatingPoint();
+    AudioFileWriter writer (out, o.monoOut ? 1 : 2, rate, floatWav);
+    const RenderSettings settings { o.block, o.tailSeconds, o.monoOut };
+    Progress progress (! o.quiet);
+    progress.startTask ("render");
+    const auto rendered = renderThrough (processor, *source, settings, writer, progress);
+    writer.finish();
 
     juce::String plotNote;
-    if (o.irPlot.isNotEmpty())
+    if (plot != nullptr)
     {
         KestrelProcessor measured;
         applySettings (measured, o);
         progress.startTask ("impulse response");
-        const auto ir = measureImpulseResponse (measured, input.rate, settings, title, progress);
-        writePlot (plotFile, ir);
+        const auto ir = measureImpulseResponse (measured, rate, settings, title, progress);
+        writePlot (*plot, ir);
         plotNote = ", impulse response plot " + plotFile.getFullPathName();
     }
     progress.finish();
+    out.commit();
+    if (plot != nullptr)
+        plot->commit();
 
+    if (writer.peak() > 1.0f && ! (floatWav && formatFor (outFile) == FileFormat::wav))
+        std::cerr << "tarn480-render: warning: the output peaks at +"
+                  << juce::String (juce::Decibels::gainToDecibels (writer.peak()), 1) << " dBFS and was clipped; "
+                  << "use --float with a .wav file to keep it\n";
     if (! o.quiet)
-        std::cout << "wrote " << outFile.getFullPathName() << ": " << title << ", "
-                  << seconds (rendered.audio.length(), input.rate) << " (tail " << seconds (rendered.tailLength, input.rate)
-                  << ", latency " << rendered.latency << " samples compensated)" << plotNote << "\n";
+        std::cout << "wrote " << outFile.getFullPathName() << ": " << title << ", " << seconds (rendered.length, rate)
+                  << " (tail " << seconds (rendered.tailLength, rate) << ", latency " << rendered.latency
+                  << " samples compensated)" << plotNote << "\n";
     return 0;
 }
 } // namespace
@@ -106,6 +121,10 @@ int main (int argc, char** argv)
     catch (const render::Failure& failure)
     {
         std::cerr << "tarn480-render: " << failure.what() << "\n";
-        return 1;
     }
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << "tarn480-render: out of memory\n";
+    }
+    return 1;
 }

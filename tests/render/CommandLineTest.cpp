@@ -12,20 +12,6 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
-bool contains (const std::string& text, const std::string& part)
-{
-    return text.find (part) != std::string::npos;
-}
-
-juce::StringArray namesIn (const juce::File& dir)
-{
-    juce::StringArray names;
-    for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
-
 // Points the home folder, and so the user preset folder, at a test folder while it lives.
 class HomeAt
 {
@@ -94,7 +80,7 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
         std::function<void (KestrelProcessor&)> sameInThePlugin;
     };
     const Case cases[] {
-        { "factory preset and --set", { "--preset", "Snare Big", "--set", "time=12", "mix=0.6" },
+        { "factory preset and --set", { "--preset", "Snare Big", "--set", "time=12", "--set", "mix=0.6" },
           [] (KestrelProcessor& p) {
               p.applyFactory (9);
               setPlain (p, "time", 12.0f);

@@ -110,6 +110,21 @@ struct TempFolder
     std::string path (const char* name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
 };
 
+inline bool contains (const std::string& text, const std::string& part)
+{
+    return text.find (part) != std::string::npos;
+}
+
+// The names in a folder, sorted: what a run left behind shows as a difference.
+inline juce::StringArray namesIn (const juce::File& dir)
+{
+    juce::StringArray names;
+    for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
 // Sample for sample: the first difference is reported with its position.
 inline void expectSameSamples (const std::vector<float>& expected, const std::vector<float>& actual, size_t count,
                                const std::string& what)

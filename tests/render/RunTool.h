@@ -3,22 +3,51 @@
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+// Present only when the program is built with a sanitizer, whose runtime defines them.
+extern "C" void __asan_init() __attribute__ ((weak));
+extern "C" void __tsan_init() __attribute__ ((weak));
 
 // Runs the built tarn480-render as a user would, and collects what it prints.
 namespace rendertest
 {
 struct ToolResult
 {
-    int exitCode = -1;
+    int exitCode = -1;   // -1 when it did not exit by itself
     std::string out;
     std::string err;
+    bool timedOut = false;
 };
+
+// What a run may take before it counts as a failure: a regression that hangs is killed at the time
+// limit, and one that eats memory fails its allocations at the address-space limit.
+struct Limits
+{
+    std::chrono::milliseconds time { std::chrono::minutes (10) };
+    std::size_t addressSpace = 0;   // bytes; 0 for none
+};
+
+// Hostile input: a normal run needs a few hundred megabytes of address space and well under a second.
+inline Limits hostileLimits()
+{
+    return { std::chrono::seconds (60), std::size_t { 1 } << 30 };
+}
+
+// The sanitizers reserve terabytes of address space up front: under them only the time is bounded.
+inline bool sanitized()
+{
+    return __asan_init != nullptr || __tsan_init != nullptr;
+}
 
 enum class ErrStream
 {
@@ -26,21 +55,8 @@ enum class ErrStream
     terminal    // stderr is a terminal
 };
 
-inline std::string readAll (int fd)
-{
-    std::string text;
-    char buffer[4096];
-    for (;;)
-    {
-        const auto n = ::read (fd, buffer, sizeof (buffer));
-        if (n <= 0)
-            break;
-        text.append (buffer, static_cast<size_t> (n));
-    }
-    return text;
-}
-
-inline ToolResult runTool (const std::vector<std::string>& args, ErrStream errStream = ErrStream::file)
+inline ToolResult runTool (const std::vector<std::string>& args, ErrStream errStream = ErrStream::file,
+                           Limits limits = {})
 {
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarn-run", "");
     scratch.createDirectory();
@@ -67,20 +83,48 @@ inline ToolResult runTool (const std::vector<std::string>& args, ErrStream errSt
         dup2 (err, STDERR_FILENO);
         if (master >= 0)
             ::close (master);
+        if (limits.addressSpace > 0 && ! sanitized())
+        {
+            const rlimit bound { limits.addressSpace, limits.addressSpace };
+            setrlimit (RLIMIT_AS, &bound);
+        }
         execv (raw[0], raw.data());
         _exit (127);
     }
 
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limits.time;
+    const auto msLeft = [deadline] {
+        return static_cast<int> (std::max<long long> (
+            0, std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count()));
+    };
     ToolResult result;
     if (errStream == ErrStream::terminal)
     {
         ::close (slave);
         // The terminal's reading end reports an error once the child has gone: that ends the loop.
-        result.err = readAll (master);
+        char buffer[4096];
+        for (pollfd p { master, POLLIN, 0 }; ::poll (&p, 1, msLeft()) > 0;)
+        {
+            const auto n = ::read (master, buffer, sizeof (buffer));
+            if (n <= 0)
+                break;
+            result.err.append (buffer, static_cast<size_t> (n));
+        }
         ::close (master);
     }
     int status = 0;
-    waitpid (pid, &status, 0);
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (msLeft() == 0)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        ::usleep (5000);
+    }
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     result.out = juce::File (outPath).loadFileAsString().toStdString();
     if (errStream == ErrStream::file)
