@@ -3,7 +3,10 @@
 #include "Options.h"
 #include "Progress.h"
 #include "Render.h"
+#include "Resample.h"
 #include "Settings.h"
+
+#include "machine/Resampler.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +173,44 @@ TEST (Render, AutomaticTailStopsAtFortySeconds)
     const auto rendered = renderWith (presetOptions ("Big Hall 4.5"), testSignal (800, rate, 1), rate, settings);
     EXPECT_EQ (rendered.tailLength, static_cast<int> (render::kMaxTail * rate));
     EXPECT_GT (peakAt (rendered.audio.channels, static_cast<size_t> (rendered.audio.length() - 1)), 0.0f);
+}
+
+// --rate converts while the render reads, in whatever pieces the render asks for: the result is the
+// converter's own output for the whole signal, then the silence that flushes it, cut to the length.
+TEST (Render, ResamplingAsItIsReadEqualsConvertingTheWhole)
+{
+    const double from = 44100.0;
+    const auto input = testSignal (10000, from, 2);
+    for (double to : { 48000.0, 22050.0, 96000.0 })
+    {
+        const auto length = static_cast<size_t> (std::ceil (10000.0 * to / from));
+        Channels expected;
+        for (const auto& x : input)
+        {
+            vr::Resampler converter;
+            converter.init (from, to);
+            std::vector<float> y;
+            for (size_t i = 0; y.size() < length; ++i)
+                converter.push (i < x.size() ? x[i] : 0.0f, [&y] (float v) { y.push_back (v); });
+            y.resize (length);
+            expected.push_back (std::move (y));
+        }
+
+        for (int piece : { 1, 333, 4096, 10007 })
+        {
+            SCOPED_TRACE (testing::Message() << to << " Hz, read " << piece << " at a time");
+            const auto audio = audioOf (input, from);
+            render::MemorySource source (audio);
+            render::Resampled converted (source, to);
+            ASSERT_EQ (converted.length(), static_cast<long long> (length));
+            Channels got (2, std::vector<float> (length));
+            for (size_t at = 0; at < length; at += static_cast<size_t> (piece))
+            {
+                float* const into[] { got[0].data() + at, got[1].data() + at };
+                converted.read (into, static_cast<int> (std::min<size_t> (static_cast<size_t> (piece), length - at)));
+            }
+            for (size_t ch = 0; ch < 2; ++ch)
+                expectSameSamples (expected[ch], got[ch], length, "channel " + std::to_string (ch));
+        }
+    }
 }
