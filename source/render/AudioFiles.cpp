@@ -187,9 +187,10 @@ long long framesPresent (juce::AudioFormatReader& reader, WatchedInput& watch)
         reader.read (&one, 0, 1, frame, true, reader.numChannels > 1);
         return watch.takeMissing() == 0;
     };
-    long long lo = 0, hi = reader.lengthInSamples;   // frames below lo are there; frame hi is not
+    long long lo = 0, hi = reader.lengthInSamples;
     if (hi == 0 || present (hi - 1))
         return hi;
+    // From here the first lo frames are there, and frame hi - 1 is not.
     while (hi - lo > 1)
     {
         const long long mid = lo + (hi - lo) / 2;
@@ -197,8 +198,6 @@ long long framesPresent (juce::AudioFormatReader& reader, WatchedInput& watch)
     }
     return lo;
 }
-
-void stopAtSignal (int signal);
 
 // The temporary files that an interrupted run must not leave behind; removed by the signal handler, so
 // their names are kept where it can reach them without allocating.
