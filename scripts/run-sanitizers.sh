@@ -2,8 +2,9 @@
 # The test suite again in the instrumented clang builds beside the main build folder (see
 # sanitizer-builds.sh):
 #   BUILD-asan  every test program except the one that replaces the allocator (realtime_tests), the
-#               hosting tests, which would need the plug-in bundles built once more, and the valgrind
-#               run (label memcheck); the automation torture runs two minutes per rate here, not ten
+#               hosting tests and the DAW test, which would need the plug-in bundles built once more
+#               (label daw), and the valgrind run (label memcheck); the automation torture runs two
+#               minutes per rate here, not ten
 #   BUILD-tsan  the concurrency test
 # A sanitizer report fails the test that caused it, and so this script.
 set -euo pipefail
@@ -14,12 +15,12 @@ jobs=${JOBS:-$(nproc)}
 
 configure_asan "$build-asan"
 mapfile -t programs < <(cmake --build "$build-asan" --target help | sed -n 's/^\.\.\. \([a-z0-9_]*_tests\)$/\1/p' \
-  | grep -v -x -e realtime_tests -e hosting_tests)
+  | grep -v -x -e realtime_tests -e hosting_tests -e lv2_activation_tests)
 cmake --build "$build-asan" -j"$jobs" --target "${programs[@]}"
 echo "== address and undefined-behaviour sanitizers: ${programs[*]}"
 ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 UBSAN_OPTIONS=print_stacktrace=1 \
 TARN_TORTURE_SECONDS=120 \
-  ctest --test-dir "$build-asan" --output-on-failure -j2 -E '_NOT_BUILT' -LE memcheck
+  ctest --test-dir "$build-asan" --output-on-failure -j2 -E '_NOT_BUILT' -LE 'memcheck|daw'
 
 configure_tsan "$build-tsan"
 cmake --build "$build-tsan" -j"$jobs" --target concurrency_tests
