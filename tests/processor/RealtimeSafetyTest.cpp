@@ -124,6 +124,58 @@ TEST (RealtimeSafety, TheCountersSeeWhatTheyCount)
     locks = 0;
 }
 
+// A transport that starts after long silences, with sound beginning inside a block: the clearing that a
+// render from silence does at its start and at its first sound happens on the audio thread.
+class StartingTransport : public juce::AudioPlayHead
+{
+public:
+    bool playing = false;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+TEST (RealtimeSafety, RendersFromSilenceNeitherAllocateNorLock)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 500;
+    ProcessorRig rig (2, 2);
+    rig.set ("dual", 1.0f);
+    rig.set ("noise", 1.0f);
+    StartingTransport transport;
+    rig->setPlayHead (&transport);
+    rig.prepare (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const long allocationsBefore = allocations.load();
+    const long locksBefore = locks.load();
+    for (int phrase = 0; phrase < 3; ++phrase)
+    {
+        // Silence long enough for every tail to go, then the transport starts and sound begins mid-block.
+        transport.playing = false;
+        const int quietBlocks = static_cast<int> ((KestrelProcessor::kQuietHoldSeconds + 8.0) * rate / block);
+        for (int b = 0; b < quietBlocks + 20; ++b)
+        {
+            if (b == quietBlocks)
+                transport.playing = true;
+            buffer.clear();
+            if (b > quietBlocks)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = b == quietBlocks + 1 ? 123 : 0; i < block; ++i)
+                        buffer.setSample (ch, i, 0.3f * std::sin (0.01f * static_cast<float> (i + b * block)));
+            Armed on;
+            rig->processBlock (buffer, midi);
+        }
+    }
+    rig->setPlayHead (nullptr);
+    EXPECT_EQ (allocations.load() - allocationsBefore, 0) << "allocations in the audio callback";
+    EXPECT_EQ (locks.load() - locksBefore, 0) << "locks in the audio callback";
+}
+
 struct Config { double rate; int ins, outs; };
 
 class AutomatedRun : public ::testing::TestWithParam<Config>
