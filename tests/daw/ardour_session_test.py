@@ -81,7 +81,9 @@ PLUGIN_FRAME_MARKS = ("Tarn480.so",
                       "/juce/modules/")
 
 EXPORT_PRESET_ID = "3b9e0c44-7f21-4d55-8c1a-6e2b5d9f0a17"
-EXPORT_FORMAT_ID = "8d2f6a10-4c1e-4b7a-9a57-3f0c1d2e4b80"
+# The export format: one that Ardour ships, 32-bit float WAV at the session's rate (its broadcast chunk
+# is skipped when the file is read). The preset below refers to it by the id in Ardour's own file.
+ARDOUR_FLOAT_FORMAT = "/usr/share/ardour7/export/BWAV 32float Export.format"
 
 
 class Failure(Exception):
@@ -141,33 +143,10 @@ def read_float_wav(path):
 
 # --- The isolated Ardour environment ---------------------------------------------------------------------
 
-EXPORT_FORMAT = f"""<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="DAW test float" id="{EXPORT_FORMAT_ID}" with-cue="false" with-toc="false"
-    with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
-  <SampleRate rate="1"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></Start>
-      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-"""
-
 # Only the timespan names the file: an export named N is N.wav.
-EXPORT_PRESET = f"""<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="{EXPORT_PRESET_ID}" name="DAW test float">
-  <ExportFormat id="{EXPORT_FORMAT_ID}"/>
+EXPORT_PRESET = """<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="{preset}" name="DAW test float">
+  <ExportFormat id="{format}"/>
   <ExportFilename>
     <Folder relative="1" path="export"/>
     <Field name="label" enabled="0"/>
@@ -203,8 +182,9 @@ class Ardour:
         ardour_config = os.path.join(config, "ardour7")
         os.makedirs(os.path.join(ardour_config, "export"))
         write_text(os.path.join(ardour_config, "config"), USER_CONFIG)
-        write_text(os.path.join(ardour_config, "export", "daw-test.format"), EXPORT_FORMAT)
-        write_text(os.path.join(ardour_config, "export", "daw-test.preset"), EXPORT_PRESET)
+        float_format = ET.parse(ARDOUR_FLOAT_FORMAT).getroot().get("id")
+        write_text(os.path.join(ardour_config, "export", "daw-test.preset"),
+                   EXPORT_PRESET.format(preset=EXPORT_PRESET_ID, format=float_format))
         os.symlink(os.path.abspath(lv2_bundle), os.path.join(lv2_path, os.path.basename(lv2_bundle)))
         # Ardour looks for VST3 bundles in its search path ($HOME/.vst3 among them) and takes what
         # it knows of each from the cache that its scanner writes: both are needed.
