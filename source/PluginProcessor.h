@@ -122,8 +122,9 @@ private:
     void trackQuiet (const BlockLevels& levels, int numSamples);
     // The first sample of the block with sound at the input, or the block's length.
     int firstSound (const juce::AudioBuffer<float>& buffer) const noexcept;
-    // Clears the machines (their random generators and sweeps with them), the dry lines and the
-    // extras chain, as a fresh instance starts.
+    // Clears the machines (their random generators and sweeps with them) and the dry lines; with
+    // clearSound the extras chain too, as a fresh instance starts.
+    void clearMachinesAndDryLines() noexcept;
     void clearSound() noexcept;
 
     // Per-block parameter reads.

@@ -210,13 +210,18 @@ int KestrelProcessor::firstSound (const juce::AudioBuffer<float>& buffer) const 
     return first;
 }
 
-void KestrelProcessor::clearSound() noexcept
+void KestrelProcessor::clearMachinesAndDryLines() noexcept
 {
     machine1.reset();
     machine2.reset();
     std::fill (dryL.begin(), dryL.end(), 0.0f);
     std::fill (dryR.begin(), dryR.end(), 0.0f);
     dryPos = 0;
+}
+
+void KestrelProcessor::clearSound() noexcept
+{
+    clearMachinesAndDryLines();
     extras.reset();
 }
 
@@ -278,11 +283,7 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     const bool reset = resetPending.exchange (false, std::memory_order_acq_rel);
     if (reset)
     {
-        machine1.reset();
-        std::fill (dryL.begin(), dryL.end(), 0.0f);
-        std::fill (dryR.begin(), dryR.end(), 0.0f);
-        dryPos = 0;
-        machine2.reset();
+        clearMachinesAndDryLines();
         quietSamples = quietHold;
     }
 
