@@ -66,6 +66,10 @@ std::vector<Preset> collectPresets()
     for (int i = 0; i < k_presets::kCount; ++i)
     {
         KestrelProcessor processor;
+        // Without a bypass parameter the VST3 wrapper keeps the bypass in a private section of its
+        // state, which the preset files below leave empty.
+        if (processor.getBypassParameter() == nullptr)
+            fail ("the processor has no bypass parameter, which the VST3 state written here assumes");
         processor.applyFactory (i);
         Preset p;
         p.name = k_presets::kPresets[static_cast<size_t> (i)].name;
@@ -225,13 +229,8 @@ juce::String fileNameOf (const juce::String& name)
     return name.replaceCharacters ("\\*?/:<>|\"", "_________");
 }
 
-void writeVst3 (const juce::String& path, const std::vector<Preset>& presets, const KestrelProcessor& fresh)
+void writeVst3 (const juce::String& path, const std::vector<Preset>& presets)
 {
-    // Without a bypass parameter the wrapper keeps the bypass in its private section, which is then
-    // not empty.
-    if (fresh.getBypassParameter() == nullptr)
-        fail ("the VST3 state chunk written here is that of a processor with a bypass parameter");
-
     const auto folder = emptiedFolder (path, "*.vstpreset");
     std::set<juce::String> names;
     for (const auto& p : presets)
@@ -277,7 +276,7 @@ int main (int argc, char** argv)
         if (lv2.isNotEmpty())
             writeLv2 (lv2, presets);
         if (vst3.isNotEmpty())
-            writeVst3 (vst3, presets, KestrelProcessor());
+            writeVst3 (vst3, presets);
         if (states.isNotEmpty())
             writeStates (states, presets);
     }
