@@ -13,11 +13,11 @@ all: install
 	@$(MAKE) --no-print-directory render-demo
 	@echo
 	@echo "Tarn 480 is installed for $$(id -un):"
-	@echo "  VST3:       $(HOME)/.vst3/Tarn480.vst3"
-	@echo "  LV2:        $(HOME)/.lv2/Tarn480.lv2 (with the factory presets)"
+	@echo "  VST3:         $(HOME)/.vst3/Tarn480.vst3"
+	@echo "  LV2:          $(HOME)/.lv2/Tarn480.lv2 (with the factory presets)"
 	@echo "  VST3 presets: $(HOME)/.vst3/presets/ORBIS AUDIO/Tarn 480/"
-	@echo "  Standalone: $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
-	@echo "  Renderer:   $(abspath $(RENDER))"
+	@echo "  Standalone:   $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
+	@echo "  Renderer:     $(abspath $(RENDER))"
 	@echo
 	@echo "The demo phrase, dry and through three factory presets, with impulse response plots:"
 	@for f in $(DEMO)/*.wav $(DEMO)/*.png; do echo "  $$(realpath $$f)"; done
