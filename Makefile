@@ -13,10 +13,11 @@ all: install
 	@$(MAKE) --no-print-directory render-demo
 	@echo
 	@echo "Tarn 480 is installed for $$(id -un):"
-	@echo "  VST3:       $(HOME)/.vst3/Tarn480.vst3"
-	@echo "  LV2:        $(HOME)/.lv2/Tarn480.lv2"
-	@echo "  Standalone: $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
-	@echo "  Renderer:   $(abspath $(RENDER))"
+	@echo "  VST3:         $(HOME)/.vst3/Tarn480.vst3"
+	@echo "  LV2:          $(HOME)/.lv2/Tarn480.lv2 (with the factory presets)"
+	@echo "  VST3 presets: $(HOME)/.vst3/presets/ORBIS AUDIO/Tarn 480/"
+	@echo "  Standalone:   $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
+	@echo "  Renderer:     $(abspath $(RENDER))"
 	@echo
 	@echo "The demo phrase, dry and through three factory presets, with impulse response plots:"
 	@for f in $(DEMO)/*.wav $(DEMO)/*.png; do echo "  $$(realpath $$f)"; done
@@ -31,7 +32,7 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 install: build
-	scripts/install-plugins.sh $(ARTEFACTS)
+	scripts/install-plugins.sh $(ARTEFACTS) $(BUILD)/presets/vst3
 
 # The test packages are installed before the build is configured: some tests are built only when
 # their libraries are there.

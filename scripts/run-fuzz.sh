@@ -30,12 +30,18 @@ max_len() {   # target
 run() {   # target
   local t=$1 dir="$asan/fuzz/$1"
   mkdir -p "$dir/corpus"
-  local code=0 seed=()
+  local code=0 seed=() generated=()
   if [ -n "${FUZZ_SEED:-}" ]; then
     seed=(-seed="$FUZZ_SEED")
   fi
+  # The factory presets that the build writes for hosts (their state blocks and VST3 preset files) seed
+  # the state target too.
+  if [ "$t" = state ]; then
+    generated=("$asan/presets/state" "$asan/presets/vst3")
+  fi
   (cd "$dir" && "$asan/tests/fuzz/fuzz_$t" "${seed[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
-     -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 corpus "$repo/tests/fuzz/corpus/$t") > "$dir/log" 2>&1 || code=$?
+     -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 corpus "$repo/tests/fuzz/corpus/$t" "${generated[@]}") \
+     > "$dir/log" 2>&1 || code=$?
   echo "$code" > "$dir/status"
 }
 

@@ -222,6 +222,45 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     shows (0, false, true);
 }
 
+// A preset from the host's own menu restores the state block that choosing it gives a fresh instance: the
+// open editor shows it as after any restore, with the settings and compare slots of that choice and no
+// undo across it.
+TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItWithoutUndoAcrossIt)
+{
+    int index = 0;
+    while (index < k_presets::kCount && juce::String (k_presets::kPresets[static_cast<size_t> (index)].name) != "Chorus Hall")
+        ++index;
+    const auto files = juce::File (TARN_PRESETS_DIR "/state")
+                           .findChildFiles (juce::File::findFiles, false, "factory-" + juce::String (index).paddedLeft ('0', 2) + "-*");
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock state;
+    ASSERT_TRUE (files[0].loadFileAsData (state));
+
+    Open open;
+    auto& e = *open.editor;
+    e.programPills[4].onClick();
+    e.timerCallback();
+    ASSERT_TRUE (e.undoPill.isEnabled());
+
+    open.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    e.timerCallback();
+    EXPECT_EQ (e.presetBox.shownName, "Chorus Hall");
+    EXPECT_FALSE (e.presetBox.modified);
+    EXPECT_TRUE (e.programPills[0].getToggleState());
+    EXPECT_FALSE (e.undoPill.isEnabled());
+    EXPECT_FALSE (e.redoPill.isEnabled());
+
+    KestrelProcessor chosen;
+    chosen.applyFactory (index);
+    const auto live = open.processor.sound(), parked = open.processor.parked();
+    const auto expectedLive = chosen.sound(), expectedParked = chosen.parked();
+    EXPECT_EQ (live.values, expectedLive.values);
+    EXPECT_EQ (live.preset, expectedLive.preset);
+    EXPECT_EQ (parked.values, expectedParked.values);
+    EXPECT_EQ (parked.preset, expectedParked.preset);
+    EXPECT_EQ (open.processor.liveSlot(), chosen.liveSlot());
+}
+
 // One tick of the meter timeline: when it runs (ms after the first), what the audio thread put in the
 // meters since the tick before, and what the INPUT meter shows afterwards.
 struct MeterTick

@@ -33,6 +33,16 @@ TEST_P (Replay, SeedsAndFindingsPassTheChecks)
         inputs.addArray (root.getChildFile (folder).getChildFile (GetParam().name).findChildFiles (juce::File::findFiles, false));
     ASSERT_FALSE (inputs.isEmpty()) << "no seeds for " << GetParam().name;
 
+    // The factory presets as the build writes them for hosts are seeds of the state block too: their bare
+    // state blocks, and the VST3 preset files, which are no state block.
+    if (juce::String (GetParam().name) == "state")
+        for (const auto* folder : { "state", "vst3" })
+        {
+            const auto generated = juce::File (TARN_PRESETS_DIR).getChildFile (folder).findChildFiles (juce::File::findFiles, false);
+            ASSERT_FALSE (generated.isEmpty()) << "no factory presets in " << TARN_PRESETS_DIR << "/" << folder;
+            inputs.addArray (generated);
+        }
+
     juce::String current;
     fuzz::setFailureHandler ([&current] (const std::string& what) { ADD_FAILURE() << current << ": " << what; });
     for (const auto& file : inputs)

@@ -9,6 +9,7 @@
 enum class Format { vst3, lv2 };
 
 inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+inline void PrintTo (Format f, std::ostream* os) { *os << formatName (f); }
 
 inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
 {

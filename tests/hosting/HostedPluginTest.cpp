@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "HostedLoader.h"
 
+#include <cstdlib>
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -59,15 +61,10 @@ TEST_P (HostedPlugin, IdentityAndQueries)
     EXPECT_EQ (d.manufacturerName, "ORBIS AUDIO");
     EXPECT_FALSE (d.isInstrument);
 
-    // One host program, with a name. The LV2 host lists the bundle's presets as programs; the VST3
-    // host shows no list of a single program, so the plug-in's unit information is asked directly,
-    // as validators do.
-    if (GetParam() == Format::lv2)
-    {
-        EXPECT_EQ (plugin->getNumPrograms(), 1);
-        EXPECT_EQ (plugin->getProgramName (0), "Default");
-    }
-    else
+    // One host program, with a name. The VST3 host shows no list of a single program, so the plug-in's
+    // unit information is asked directly, as validators do. (The LV2 host lists the bundle's presets
+    // as programs: the factory presets, see HostPresetTest.)
+    if (GetParam() == Format::vst3)
     {
         auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
         ASSERT_NE (component, nullptr);
@@ -305,7 +302,18 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    // The framework's LV2 host loads every bundle in ~/.lv2 before the folders it is given, and of two
+    // bundles with the same plug-in lilv keeps the first: with the user's home, a copy installed there
+    // would be tested instead of the bundle just built. The tests run in an empty home of their own.
+    char home[] = "/tmp/tarn-hosting-home-XXXXXX";
+    if (mkdtemp (home) == nullptr || setenv ("HOME", home, 1) != 0)
+        return 1;
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    juce::File (home).deleteRecursively();
+    return result;
 }
