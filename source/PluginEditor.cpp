@@ -3,6 +3,7 @@
 #include "KestrelArt.h"
 #include "widgets/Font.h"
 #include "widgets/Palette.h"
+#include "state/UserPresetFiles.h"
 
 #include <cmath>
 
@@ -287,11 +288,11 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
             bypass->endChangeGesture();
         }
     };
-    slotAPill.onClick = [this] { processor.abSelect (0); };
-    slotBPill.onClick = [this] { processor.abSelect (1); };
-    copyPill.onClick = [this] { processor.copyToOther(); };
-    undoPill.onClick = [this] { processor.undo(); };
-    redoPill.onClick = [this] { processor.redo(); };
+    slotAPill.onClick = [this] { processor.compare().abSelect (0); };
+    slotBPill.onClick = [this] { processor.compare().abSelect (1); };
+    copyPill.onClick = [this] { processor.compare().copyToOther(); };
+    undoPill.onClick = [this] { processor.compare().undo(); };
+    redoPill.onClick = [this] { processor.compare().redo(); };
     sizePill.onClick = [this] { showSizeMenu(); };
     machine1Pill.onClick = [this] {
         page = 0;
@@ -306,10 +307,10 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
 
     attach (balanceAttachment, balanceFader, "balance");
     mixLockButton.setClickingTogglesState (true);
-    mixLockButton.setToggleState (processor.mixLock(), juce::dontSendNotification);
-    mixLockButton.onClick = [this] { processor.setRootProperty ("mixlock", mixLockButton.getToggleState()); };
+    mixLockButton.setToggleState (processor.presets().mixLock(), juce::dontSendNotification);
+    mixLockButton.onClick = [this] { processor.properties().set ("mixlock", mixLockButton.getToggleState()); };
 
-    presetBox.onStep = [this] (int direction) { processor.stepPreset (direction); };
+    presetBox.onStep = [this] (int direction) { processor.presets().stepPreset (direction); };
     presetBox.onClick = [this] { showPresetMenu(); };
 
     setOpaque (true);
@@ -455,7 +456,7 @@ void KestrelEditor::chooseSize (int itemId)
 
 juce::PopupMenu KestrelEditor::presetMenu (const juce::Array<juce::File>& files) const
 {
-    const int current = processor.factoryIndex();
+    const int current = processor.presets().factoryIndex();
     juce::PopupMenu menu;
     menu.addItem (1, k_presets::kPresets[0].name, true, current == 0);
     menu.addSeparator();
@@ -479,7 +480,7 @@ juce::PopupMenu KestrelEditor::presetMenu (const juce::Array<juce::File>& files)
 
     juce::PopupMenu user;
     bool userTicked = false;
-    const auto path = processor.presetFile().getFullPathName();
+    const auto path = processor.presets().presetFile().getFullPathName();
     for (int j = 0; j < files.size(); ++j)
     {
         const bool ticked = current < 0 && path.isNotEmpty() && files[j].getFullPathName().equalsIgnoreCase (path);
@@ -499,7 +500,7 @@ juce::PopupMenu KestrelEditor::presetMenu (const juce::Array<juce::File>& files)
 
 void KestrelEditor::showPresetMenu()
 {
-    const auto files = KestrelProcessor::userFiles();
+    const auto files = user_presets::list();
     juce::Component::SafePointer<KestrelEditor> self (this);
     presetMenu (files).showMenuAsync (juce::PopupMenu::Options()
                                           .withTargetComponent (&presetBox)
@@ -522,28 +523,28 @@ void KestrelEditor::choosePreset (int itemId, const juce::Array<juce::File>& fil
     else if (itemId == kSaveItem)
         askSave();
     else if (itemId >= kUserItemBase && itemId - kUserItemBase < files.size())
-        processor.applyUserFile (files[itemId - kUserItemBase]);
+        processor.presets().applyUserFile (files[itemId - kUserItemBase]);
     else
-        processor.applyFactory (itemId - 1);
+        processor.presets().applyFactory (itemId - 1);
 }
 
 void KestrelEditor::askSave()
 {
-    KestrelProcessor::userDir().createDirectory();
-    chooser = std::make_unique<juce::FileChooser> ("Save preset", processor.proposedUserFile(), "*.oapreset");
+    user_presets::folder().createDirectory();
+    chooser = std::make_unique<juce::FileChooser> ("Save preset", processor.presets().proposedUserFile(), "*.oapreset");
     juce::Component::SafePointer<KestrelEditor> self (this);
     const int mode = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                       | juce::FileBrowserComponent::warnAboutOverwriting;
     chooser->launchAsync (mode, [self] (const juce::FileChooser& fc) {
         const auto chosen = fc.getResult();
         if (self != nullptr && chosen.getFullPathName().isNotEmpty())
-            self->processor.saveUserFile (chosen);
+            self->processor.presets().saveUserFile (chosen);
     });
 }
 
 void KestrelEditor::askLoad()
 {
-    const auto folder = KestrelProcessor::userDir();
+    const auto folder = user_presets::folder();
     folder.createDirectory();
     chooser = std::make_unique<juce::FileChooser> ("Load preset", folder, "*.oapreset");
     juce::Component::SafePointer<KestrelEditor> self (this);
@@ -551,13 +552,13 @@ void KestrelEditor::askLoad()
     chooser->launchAsync (mode, [self] (const juce::FileChooser& fc) {
         const auto chosen = fc.getResult();
         if (self != nullptr && chosen.existsAsFile())
-            self->processor.applyUserFile (chosen);
+            self->processor.presets().applyUserFile (chosen);
     });
 }
 
 void KestrelEditor::showPresetsFolder()
 {
-    const auto folder = KestrelProcessor::userDir();
+    const auto folder = user_presets::folder();
     folder.createDirectory();
     if (folder.isDirectory())
         juce::Process::openDocument (folder.getFullPathName(), {});
@@ -573,7 +574,7 @@ void KestrelEditor::resized()
 {
     uiScale = static_cast<float> (getWidth()) / 1000.0f;
     if (! constructing)
-        processor.setRootProperty ("uiw", getWidth());
+        processor.properties().set ("uiw", getWidth());
 
     for (auto& lever : levers)
         lever.uiScale = uiScale;
@@ -664,16 +665,16 @@ void KestrelEditor::timerCallback()
 
     powerPill.setToggleState (! isOn ("bypass"), juce::dontSendNotification);
 
-    const int live = processor.liveSlot();
+    const int live = processor.compare().liveSlot();
     slotAPill.setToggleState (live == 0, juce::dontSendNotification);
     slotBPill.setToggleState (live == 1, juce::dontSendNotification);
-    undoPill.setEnabled (processor.canUndo());
-    redoPill.setEnabled (processor.canRedo());
+    undoPill.setEnabled (processor.compare().canUndo());
+    redoPill.setEnabled (processor.compare().canRedo());
 
-    mixLockButton.setToggleState (processor.mixLock(), juce::dontSendNotification);
+    mixLockButton.setToggleState (processor.presets().mixLock(), juce::dontSendNotification);
 
-    const auto name = processor.presetName();
-    const bool modified = processor.presetModified();
+    const auto name = processor.presets().presetName();
+    const bool modified = processor.presets().presetModified();
     if (name != presetBox.shownName || modified != presetBox.modified)
     {
         presetBox.shownName = name;
@@ -691,12 +692,12 @@ void KestrelEditor::refreshMeters()
     lastTick = now;
 
     // Every peak since the last tick is seen exactly once.
-    const float in = decibels (processor.inputLevel.exchange (0.0f));
-    const float out = decibels (processor.outputPeak.exchange (0.0f));
+    const float in = decibels (processor.meters().inputLevel.exchange (0.0f));
+    const float out = decibels (processor.meters().outputPeak.exchange (0.0f));
     follow (in, now, dt, inLevel, inHold, inHoldUntil);
     follow (out, now, dt, outLevel, outHold, outHoldUntil);
 
-    const int clips = processor.clipCount.load();
+    const int clips = processor.meters().clipCount.load();
     if (clips != lastClipCount)
     {
         lastClipCount = clips;

@@ -4,100 +4,98 @@
 #include <cmath>
 #include <utility>
 
+namespace
+{
+juce::AudioParameterBool* bypassOf (juce::AudioProcessorValueTreeState& parameters)
+{
+    return dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter ("bypass"));
+}
+
+juce::Array<juce::RangedAudioParameter*> coveredParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::Array<juce::RangedAudioParameter*> covered;
+    const auto* bypass = bypassOf (parameters);
+    for (auto* p : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ranged->isAutomatable() && ranged != bypass)
+                covered.add (ranged);
+    return covered;
+}
+} // namespace
+
 KestrelProcessor::KestrelProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      tree (*this, nullptr, "Kestrel", layout())
+      tree (*this, nullptr, "Kestrel", layout()),
+      bypassParam (bypassOf (tree)),
+      soundParams (coveredParameters (tree)),
+      rootProperties (tree),
+      library (rootProperties, soundParams),
+      slots (library, soundParams),
+      stateBlock (tree, rootProperties, library, slots, soundParams)
 {
     for (size_t i = 0; i < params::kIds.size(); ++i)
         rawValues[i] = tree.getRawParameterValue (params::kIds[i]);
-    bypassParam = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter ("bypass"));
-
-    // Everything that snapshots cover: the ranged, automatable parameters except the bypass.
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->isAutomatable() && ranged != bypassParam)
-                soundParams.add (ranged);
-
-    // Both compare slots start equal, with A live.
-    park (sound(), 0);
-
-    // The mark that closes a gesture: posted at its end, so one load of many parameters makes one step.
-    later.callback = [this] {
-        inGesture = false;
-        abMark();
-    };
-
     addListener (this);
 }
 
 KestrelProcessor::~KestrelProcessor()
 {
     removeListener (this);
-    later.cancelPendingUpdate();
 }
 
 const juce::String KestrelProcessor::getName() const { return "Tarn 480"; }
 
 void KestrelProcessor::prepareToPlay (double sampleRate, int)
 {
-    numIns = getTotalNumInputChannels() < 2 ? 1 : 2;
-    numOuts = getTotalNumOutputChannels() < 2 ? 1 : 2;
-
-    const auto* bypass = static_cast<const juce::AudioProcessorParameter*> (bypassParam);
-    const bool on = bypass == nullptr || bypass->getValue() < 0.5f;
-    sentParams1 = firstMachineParams (on);
-    machine1.setParams (sentParams1);
-    machine1.prepare (sampleRate);
-
-    extras.prepare (sampleRate);
-    extras.set (extrasSettings (readTransport()));
-    extras.reset();
-
-    hostRate = sampleRate;
-
-    sentParams2 = secondMachineParams (sentParams1);
-    machine2.setParams (sentParams2);
-    machine2.prepare (sampleRate);
-
-    secondRunning = false;
-    float g1, g2, series;
-    dualTargets (g1, g2, series);
-    gain1.jump (g1);
-    gain2.jump (g2);
-    seriesAmount.jump (series);
-    feed1.jump (1.0f);
-    feed2.jump (1.0f);
-    if (flag (params::dual))
-        secondRunning = true;
-
-    // The dry path waits for the machine's resampling and its own 4 internal samples.
-    dryLength = machine1.latency + static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
-    dryL.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
-    dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
-    dryScratch.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
-    dryPos = 0;
-
-    // Everything has just been cleared: the first transport start finds every tail gone.
-    quietHold = static_cast<int> (std::lround (sampleRate * kQuietHoldSeconds));
-    quietSamples = quietHold;
-
-    if (getLatencySamples() != dryLength)
-        setLatencySamples (dryLength);
+    const int inputs = getTotalNumInputChannels() < 2 ? 1 : 2;
+    const int outputs = getTotalNumOutputChannels() < 2 ? 1 : 2;
+    const int latency = renderer.prepare (sampleRate, inputs, outputs, snapshot (powerOn()), readTransport());
+    if (getLatencySamples() != latency)
+        setLatencySamples (latency);
 }
 
 void KestrelProcessor::releaseResources() {}
 
 void KestrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto* bypass = static_cast<const juce::AudioProcessorParameter*> (bypassParam);
-    run (buffer, bypass == nullptr || bypass->getValue() < 0.5f);
+    renderer.process (buffer, snapshot (powerOn()), readTransport(), isNonRealtime());
 }
 
 void KestrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    run (buffer, false);
+    renderer.process (buffer, snapshot (false), readTransport(), isNonRealtime());
+}
+
+bool KestrelProcessor::powerOn() const
+{
+    const auto* bypass = static_cast<const juce::AudioProcessorParameter*> (bypassParam);
+    return bypass == nullptr || bypass->getValue() < 0.5f;
+}
+
+BlockParams KestrelProcessor::snapshot (bool on) const
+{
+    BlockParams block;
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        block.values[i] = rawValues[i]->load (std::memory_order_acquire);
+    block.on = on;
+    return block;
+}
+
+Transport KestrelProcessor::readTransport() const
+{
+    Transport transport;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            transport.playing = position->getIsPlaying();
+            if (const auto bpm = position->getBpm())
+                transport.bpm = *bpm;
+        }
+    }
+    return transport;
 }
 
 double KestrelProcessor::getTailLengthSeconds() const { return 40.0; }
@@ -106,7 +104,7 @@ bool KestrelProcessor::producesMidi() const { return false; }
 
 void KestrelProcessor::reset()
 {
-    resetPending.store (true, std::memory_order_release);
+    renderer.requestReset();
 }
 
 juce::AudioProcessorParameter* KestrelProcessor::getBypassParameter() const { return bypassParam; }
@@ -136,6 +134,26 @@ bool KestrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void KestrelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
 void KestrelProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
+
+void KestrelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    slots.gestureBegan (getParameters()[parameterIndex]);
+}
+
+void KestrelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    slots.gestureEnded (getParameters()[parameterIndex]);
+}
+
+void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    stateBlock.write (destData);
+}
+
+void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    stateBlock.read (data, sizeInBytes);
+}
 
 namespace
 {

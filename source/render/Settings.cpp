@@ -5,6 +5,7 @@
 #include "OutsideFile.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "state/UserPresetFiles.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ int findPreset (const juce::String& name)
 // reported missing.
 juce::File findPresetFile (const juce::String& name)
 {
-    const auto folder = KestrelProcessor::userDir();
+    const auto folder = user_presets::folder();
     for (const auto& candidate : { juce::File::getCurrentWorkingDirectory().getChildFile (name), folder.getChildFile (name),
                                    folder.getChildFile (name + ".oapreset") })
         if (candidate.exists())
@@ -57,8 +58,8 @@ void loadPresetFile (KestrelProcessor& processor, const juce::File& file)
     if (problem != outside_file::Problem::none)
         throw Failure (path + ": " + outside_file::describe (problem));
     // A file that the plug-in cannot use changes nothing; one that it loads becomes the current preset.
-    processor.applyUserFile (file);
-    if (processor.presetFile() != file)
+    processor.presets().applyUserFile (file);
+    if (processor.presets().presetFile() != file)
         throw Failure (path + ": not a Tarn 480 preset file");
 }
 
@@ -73,9 +74,9 @@ void loadState (KestrelProcessor& processor, const juce::File& file)
         throw Failure (path + ": " + outside_file::describe (problem));
     // A restore that does not take the block changes nothing and says nothing; one that does marks the
     // history for reset, which is how an accepted block shows.
-    processor.historyReset.store (false);
+    processor.compare().consumeHistoryReset();
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
-    if (! processor.historyReset.exchange (false))
+    if (! processor.compare().consumeHistoryReset())
         throw Failure (path + ": not a saved Tarn 480 state");
 }
 } // namespace
@@ -104,7 +105,7 @@ juce::String applySettings (KestrelProcessor& processor, const Options& options)
     const auto sets = parseSets (options.sets);
 
     if (options.preset.isNotEmpty())
-        processor.applyFactory (findPreset (options.preset));
+        processor.presets().applyFactory (findPreset (options.preset));
     else if (options.presetFile.isNotEmpty())
         loadPresetFile (processor, findPresetFile (options.presetFile));
     else if (options.stateFile.isNotEmpty())
@@ -124,7 +125,7 @@ juce::String applySettings (KestrelProcessor& processor, const Options& options)
         if (auto* power = processor.tree.getParameter ("bypass"))
             power->setValueNotifyingHost (1.0f);
 
-    auto name = processor.presetName();
+    auto name = processor.presets().presetName();
     if (! options.sets.isEmpty())
         name << " + " << options.sets.joinIntoString (" ");
     return name;

@@ -15,7 +15,7 @@ struct Open
     explicit Open (std::optional<int> storedWidth = std::nullopt)
     {
         if (storedWidth)
-            processor.setRootProperty ("uiw", *storedWidth);
+            processor.properties().set ("uiw", *storedWidth);
         reopen();
     }
     ~Open() { editor.reset(); }

@@ -317,7 +317,7 @@ TEST (EditorPills, AttachedSwitchesAndTheMixLock)
 
     EXPECT_FALSE (e.mixLockButton.getToggleState());
     e.mixLockButton.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (open.processor.mixLock());
+    EXPECT_TRUE (open.processor.presets().mixLock());
     open.reopen();
     EXPECT_TRUE (open.editor->mixLockButton.getToggleState());
 }

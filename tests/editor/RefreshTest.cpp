@@ -137,10 +137,10 @@ TEST (EditorRefresh, PowerAndPadlockFollowTheProcessor)
     EXPECT_TRUE (e.powerPill.getToggleState());
 
     // The mix lock set from elsewhere (a restored project) reaches the padlock.
-    open.processor.setRootProperty ("mixlock", true);
+    open.processor.properties().set ("mixlock", true);
     e.timerCallback();
     EXPECT_TRUE (e.mixLockButton.getToggleState());
-    open.processor.setRootProperty ("mixlock", false);
+    open.processor.properties().set ("mixlock", false);
     e.timerCallback();
     EXPECT_FALSE (e.mixLockButton.getToggleState());
 }
@@ -155,7 +155,7 @@ TEST (EditorRefresh, PresetBoxArrowsStepAndTheBoxShowsNameAndMark)
     // A release on the right arrow loads the next factory preset.
     auto& box = e.presetBox;
     box.mouseUp (mouseAt (box, { static_cast<float> (box.getWidth() - 12), 16.0f }));
-    EXPECT_EQ (open.processor.presetName(), "Vocal Classic");
+    EXPECT_EQ (open.processor.presets().presetName(), "Vocal Classic");
     EXPECT_FLOAT_EQ (open.plain ("time"), 8.0f);
     e.timerCallback();
     EXPECT_EQ (box.shownName, "Vocal Classic");
@@ -251,14 +251,14 @@ TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItWithoutUndoAcrossIt)
     EXPECT_FALSE (e.redoPill.isEnabled());
 
     KestrelProcessor chosen;
-    chosen.applyFactory (index);
-    const auto live = open.processor.sound(), parked = open.processor.parked();
-    const auto expectedLive = chosen.sound(), expectedParked = chosen.parked();
+    chosen.presets().applyFactory (index);
+    const auto live = open.processor.presets().sound(), parked = open.processor.compare().parked();
+    const auto expectedLive = chosen.presets().sound(), expectedParked = chosen.compare().parked();
     EXPECT_EQ (live.values, expectedLive.values);
     EXPECT_EQ (live.preset, expectedLive.preset);
     EXPECT_EQ (parked.values, expectedParked.values);
     EXPECT_EQ (parked.preset, expectedParked.preset);
-    EXPECT_EQ (open.processor.liveSlot(), chosen.liveSlot());
+    EXPECT_EQ (open.processor.compare().liveSlot(), chosen.compare().liveSlot());
 }
 
 // One tick of the meter timeline: when it runs (ms after the first), what the audio thread put in the
@@ -300,24 +300,24 @@ TEST (EditorMeters, BallisticsHoldAndLampOnTheClock)
     {
         SCOPED_TRACE (t.at);
         now = start + t.at;
-        open.processor.inputLevel.store (t.input);
-        open.processor.clipCount.fetch_add (t.newClips);
+        open.processor.meters().inputLevel.store (t.input);
+        open.processor.meters().clipCount.fetch_add (t.newClips);
         log.areas.clear();
         e.timerCallback();
         EXPECT_EQ (e.inputMeter.litSegment, t.lit);
         EXPECT_EQ (e.inputMeter.holdSegment, t.hold);
         EXPECT_EQ (e.inputMeter.clipLit, t.lamp);
         EXPECT_EQ (log.touched (e.inputMeter.getBounds()), t.repainted);
-        EXPECT_FLOAT_EQ (open.processor.inputLevel.load(), 0.0f) << "the tick takes the peak";
+        EXPECT_FLOAT_EQ (open.processor.meters().inputLevel.load(), 0.0f) << "the tick takes the peak";
     }
 }
 
 TEST (EditorMeters, FirstTickShowsWhatGatheredBeforeOpening)
 {
     KestrelProcessor processor;
-    processor.inputLevel.store (1.0f);
-    processor.outputPeak.store (0.5f);
-    processor.clipCount.store (3);
+    processor.meters().inputLevel.store (1.0f);
+    processor.meters().outputPeak.store (0.5f);
+    processor.meters().clipCount.store (3);
     KestrelEditor e (processor);
 
     EXPECT_EQ (e.inputMeter.litSegment, 23);
@@ -326,7 +326,7 @@ TEST (EditorMeters, FirstTickShowsWhatGatheredBeforeOpening)
     EXPECT_EQ (e.outputMeter.litSegment, 21);
     EXPECT_EQ (e.outputMeter.holdSegment, 21);
     EXPECT_FALSE (e.outputMeter.clipLit);
-    EXPECT_FLOAT_EQ (processor.outputPeak.load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.meters().outputPeak.load(), 0.0f);
 }
 
 TEST (EditorLogo, AreaFollowsTheScale)

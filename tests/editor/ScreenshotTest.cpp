@@ -73,7 +73,7 @@ TEST (EditorScreenshot, DualPresetOnTheSecondPageWithLitMeters)
     const auto preset = std::find_if (k_presets::kPresets.begin(), k_presets::kPresets.end(),
                                       [] (const auto& p) { return juce::String (p.name) == "Chorus Hall"; });
     ASSERT_NE (preset, k_presets::kPresets.end());
-    rig->applyFactory (static_cast<int> (preset - k_presets::kPresets.begin()));
+    rig->presets().applyFactory (static_cast<int> (preset - k_presets::kPresets.begin()));
 
     KestrelEditor editor (*rig);
     editor.machine2Pill.onClick();

@@ -37,15 +37,15 @@ struct Bench
         juce::Random random (42);
         for (auto* p : processor.getParameters())
             p->setValueNotifyingHost (random.nextFloat());
-        processor.setRootProperty ("preset", "Start");
-        processor.setRootProperty ("mixlock", false);
+        processor.properties().set ("preset", "Start");
+        processor.properties().set ("mixlock", false);
         processor.getStateInformation (start);
     }
 
     void restart()
     {
         processor.setStateInformation (start.getData(), static_cast<int> (start.getSize()));
-        processor.historyReset = false;
+        processor.compare().consumeHistoryReset();
     }
 
     juce::MemoryBlock save()
@@ -69,11 +69,11 @@ void checkValues (KestrelProcessor& p)
         const float v = q->getValue();
         check (std::isfinite (v) && v >= 0.0f && v <= 1.0f, "parameter " + q->getName (40) + " at " + juce::String (v));
     }
-    const auto parked = p.parked();
+    const auto parked = p.compare().parked();
     check (parked.values.size() == static_cast<size_t> (p.getParameters().size() - 1), "parked slot size");
     for (float v : parked.values)
         check (std::isfinite (v) && v >= 0.0f && v <= 1.0f, "parked value " + juce::String (v));
-    check (p.liveSlot() == 0 || p.liveSlot() == 1, "slot " + juce::String (p.liveSlot()));
+    check (p.compare().liveSlot() == 0 || p.compare().liveSlot() == 1, "slot " + juce::String (p.compare().liveSlot()));
 }
 
 // Everything a save holds, as text: parameter values, root properties, the parked slot.
@@ -88,8 +88,8 @@ juce::String describe (KestrelProcessor& p)
         const auto name = p.tree.state.getPropertyName (i);
         text << name.toString() << "=" << p.tree.state.getProperty (name).toString() << " ";
     }
-    const auto parked = p.parked();
-    text << "| " << p.liveSlot() << " " << parked.preset << " " << parked.presetFile;
+    const auto parked = p.compare().parked();
+    text << "| " << p.compare().liveSlot() << " " << parked.preset << " " << parked.presetFile;
     size_t i = 0;
     for (auto* q : p.getParameters())
         if (q != p.getBypassParameter() && i < parked.values.size())
@@ -159,11 +159,11 @@ void presetTokens (const std::uint8_t* data, std::size_t size)
     auto& p = bench.processor;
     const float bypass = bench.param ("bypass").getValue();
     const float wetOnly = bench.param ("wetonly").getValue();
-    p.applyValues (values, "Fuzz", {});
+    p.presets().applyValues (values, "Fuzz", {});
     checkValues (p);
     check (bench.param ("bypass").getValue() == bypass && bench.param ("wetonly").getValue() == wetOnly,
            "a preset moved bypass or wet only");
-    check (p.presetName() == "Fuzz", "preset name");
+    check (p.presets().presetName() == "Fuzz", "preset name");
 }
 
 void presetFile (const std::uint8_t* data, std::size_t size)
@@ -177,19 +177,19 @@ void presetFile (const std::uint8_t* data, std::size_t size)
 
     const float bypass = bench.param ("bypass").getValue();
     const float wetOnly = bench.param ("wetonly").getValue();
-    p.applyUserFile (file);
+    p.presets().applyUserFile (file);
     checkValues (p);
     check (bench.param ("bypass").getValue() == bypass && bench.param ("wetonly").getValue() == wetOnly,
            "a preset file moved bypass or wet only");
 
-    const bool loaded = p.presetFile() == file;
+    const bool loaded = p.presets().presetFile() == file;
     file.deleteFile();
     if (loaded)
     {
         const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
         check (text.containsIgnoreCase ("OrbisPreset") && text.contains ("Tarn 480"), "a file that is no preset loaded");
         // Just loaded, the settings are the file's.
-        check (! p.presetModified(), "a preset file shows as modified right after loading");
+        check (! p.presets().presetModified(), "a preset file shows as modified right after loading");
     }
     else
     {

@@ -157,7 +157,7 @@ TEST (RealtimeSafety, RendersFromSilenceNeitherAllocateNorLock)
     {
         // Silence long enough for every tail to go, then the transport starts and sound begins mid-block.
         transport.playing = false;
-        const int quietBlocks = static_cast<int> ((KestrelProcessor::kQuietHoldSeconds + 8.0) * rate / block);
+        const int quietBlocks = static_cast<int> ((BlockRenderer::kQuietHoldSeconds + 8.0) * rate / block);
         for (int b = 0; b < quietBlocks + 20; ++b)
         {
             if (b == quietBlocks)

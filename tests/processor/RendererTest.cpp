@@ -416,7 +416,7 @@ TEST (Renderer, MetersPublishPeaksAndCountClips)
 {
     ProcessorRig rig (2, 2);
     rig.prepare (kRate);
-    auto& p = *rig;
+    auto& p = (*rig).meters();
     const auto quiet = sine (4800, kRate, 500.0, 0.1f);
     rig.render ({ quiet, quiet }, 480);
     const float quietLevel = p.inputLevel.exchange (0.0f);

@@ -35,10 +35,10 @@ std::vector<juce::MemoryBlock> statePool (int count)
         KestrelProcessor p;
         juce::Random random (100 + k);
         randomise (p, random);
-        p.setRootProperty ("preset", "State " + juce::String (k));
-        p.setRootProperty ("presetFile", "");
-        p.setRootProperty ("mixlock", k % 2 == 1);
-        p.setRootProperty ("uiw", 600 + k);
+        p.properties().set ("preset", "State " + juce::String (k));
+        p.properties().set ("presetFile", "");
+        p.properties().set ("mixlock", k % 2 == 1);
+        p.properties().set ("uiw", 600 + k);
         park (p, randomSound (p, random, "Parked " + juce::String (k), "/presets/Parked " + juce::String (k) + ".oapreset"),
               k % 2);
         pool.push_back (save (p));
@@ -177,15 +177,15 @@ TEST (Concurrency, HostThreadsAudioAndEditorAtOnce)
         {
             switch (random() % 12)
             {
-                case 0: p.abSelect (static_cast<int> (random() % 2)); break;
-                case 1: p.copyToOther(); break;
-                case 2: p.undo(); break;
-                case 3: p.redo(); break;
-                case 4: p.applyFactory (static_cast<int> (random() % 43)); break;
-                case 5: p.applyUserFile (files[random() % 2]); break;
-                case 6: p.stepPreset (random() % 2 == 0 ? 1 : -1); break;
-                case 7: p.setRootProperty ("mixlock", random() % 2 == 0); break;
-                case 8: p.setRootProperty ("uiw", 500 + static_cast<int> (random() % 500)); break;
+                case 0: p.compare().abSelect (static_cast<int> (random() % 2)); break;
+                case 1: p.compare().copyToOther(); break;
+                case 2: p.compare().undo(); break;
+                case 3: p.compare().redo(); break;
+                case 4: p.presets().applyFactory (static_cast<int> (random() % 43)); break;
+                case 5: p.presets().applyUserFile (files[random() % 2]); break;
+                case 6: p.presets().stepPreset (random() % 2 == 0 ? 1 : -1); break;
+                case 7: p.properties().set ("mixlock", random() % 2 == 0); break;
+                case 8: p.properties().set ("uiw", 500 + static_cast<int> (random() % 500)); break;
                 case 9:
                 {
                     auto* q = p.getParameters()[static_cast<int> (random() % 35)];
@@ -194,7 +194,7 @@ TEST (Concurrency, HostThreadsAudioAndEditorAtOnce)
                     q->endChangeGesture();
                     break;
                 }
-                case 10: (void) p.canUndo(); (void) p.canRedo(); (void) p.presetModified(); break;
+                case 10: (void) p.compare().canUndo(); (void) p.compare().canRedo(); (void) p.presets().presetModified(); break;
                 default: deliverMessages(); break;
             }
             ++edits;
@@ -238,12 +238,12 @@ TEST (Concurrency, HostThreadsAudioAndEditorAtOnce)
         const auto until = Clock::now() + kStage;
         while (Clock::now() < until || restores < 20 || saves < 20)
         {
-            (void) p.presetName();
-            (void) p.presetModified();
-            (void) p.factoryIndex();
-            (void) p.canUndo();
-            (void) p.canRedo();
-            (void) p.mixLock();
+            (void) p.presets().presetName();
+            (void) p.presets().presetModified();
+            (void) p.presets().factoryIndex();
+            (void) p.compare().canUndo();
+            (void) p.compare().canRedo();
+            (void) p.presets().mixLock();
             deliverMessages();
         }
         done = true;

@@ -126,8 +126,8 @@ public:
             }
 
         // The editor's reading of the meters.
-        const float level = processor.inputLevel.exchange (0.0f);
-        const float outputPeak = processor.outputPeak.exchange (0.0f);
+        const float level = processor.meters().inputLevel.exchange (0.0f);
+        const float outputPeak = processor.meters().outputPeak.exchange (0.0f);
         if (! std::isfinite (level) || ! std::isfinite (outputPeak))
         {
             failure = "meter not finite after " + std::to_string (seconds) + " s";

@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 #include "RunTool.h"
+#include "state/UserPresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
         "  <param id=\"program\" value=\"5.0\"/>\n  <param id=\"predelay\" value=\"1.0\"/>\n"
         "  <param id=\"width\" value=\"1.6\"/>\n  <param id=\"mix\" value=\"0.7\"/>\n</OrbisPreset>\n";
     tmp["mine.oapreset"].replaceWithText (presetText);
-    const auto userFile = KestrelProcessor::userDir().getChildFile ("My Space.oapreset");
+    const auto userFile = user_presets::folder().getChildFile ("My Space.oapreset");
     ASSERT_TRUE (userFile.getParentDirectory().createDirectory());
     ASSERT_TRUE (userFile.replaceWithText (presetText));
     const auto sameAsThePresetFile = [] (KestrelProcessor& p) {
@@ -82,7 +83,7 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
     const Case cases[] {
         { "factory preset and --set", { "--preset", "Snare Big", "--set", "time=12", "--set", "mix=0.6" },
           [] (KestrelProcessor& p) {
-              p.applyFactory (9);
+              p.presets().applyFactory (9);
               setPlain (p, "time", 12.0f);
               setPlain (p, "mix", 0.6f);
           } },
@@ -175,7 +176,7 @@ TEST (CommandLine, WritesTheFormatOfTheExtensionAtTheInputsRate)
                 input[0][i] = (input[0][i] + input[1][i]) * 0.5f;
         input.resize (c.outChannels == 1 ? 1 : input.size());
         ProcessorRig rig (static_cast<int> (input.size()), c.outChannels);
-        rig->applyFactory (11);
+        rig->presets().applyFactory (11);
         const auto host = pluginOutput (rig, input, length, c.rate, 512);
         const int latency = rig->getLatencySamples();
         const float step = c.bits == 32 ? 0.0f : 1.0f / 8388608.0f;

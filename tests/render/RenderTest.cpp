@@ -89,7 +89,7 @@ TEST (Render, EqualsThePluginsOwnOutputAfterTheLatencyShift)
                 hostInput[0][i] = (input[0][i] + input[1][i]) * 0.5f;
         }
         ProcessorRig rig (c.monoOut ? 1 : c.ins, c.monoOut ? 1 : 2);
-        rig->applyFactory (presetIndex (c.preset));
+        rig->presets().applyFactory (presetIndex (c.preset));
         const auto host = pluginOutput (rig, hostInput, rendered.latency + tail, c.rate, c.block);
         EXPECT_EQ (rendered.latency, rig->getLatencySamples());
         EXPECT_GT (rendered.latency, 0);

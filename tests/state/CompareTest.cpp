@@ -1,4 +1,5 @@
 #include "UserFolder.h"
+#include "state/UserPresetFiles.h"
 
 #include <thread>
 
@@ -30,9 +31,9 @@ void drag (KestrelProcessor& p, const juce::String& id, float plainValue)
     deliverMessages();
 }
 
-KestrelProcessor::Step stepOf (std::vector<float> values, const char* preset = "", int slot = 0)
+CompareSlots::Step stepOf (std::vector<float> values, const char* preset = "", int slot = 0)
 {
-    KestrelProcessor::Step s;
+    CompareSlots::Step s;
     s.values = values;
     s.otherValues = values;
     s.preset = preset;
@@ -62,7 +63,7 @@ TEST (Compare, SameStepTolerance)
     auto otherName = base;
     otherName.otherPreset = "X";
 
-    const std::pair<const char*, std::pair<KestrelProcessor::Step, bool>> cases[] = {
+    const std::pair<const char*, std::pair<CompareSlots::Step, bool>> cases[] = {
         { "identical", { base, true } },
         { "value within 1e-5", { withValue (0.25f + 0.9e-5f), true } },
         { "value beyond 1e-5", { withValue (0.25f + 2e-5f), false } },
@@ -77,30 +78,30 @@ TEST (Compare, SameStepTolerance)
     };
     for (const auto& [what, c] : cases)
     {
-        EXPECT_EQ (KestrelProcessor::sameStep (base, c.first), c.second) << what;
-        EXPECT_EQ (KestrelProcessor::sameStep (c.first, base), c.second) << what;
+        EXPECT_EQ (CompareSlots::sameStep (base, c.first), c.second) << what;
+        EXPECT_EQ (CompareSlots::sameStep (c.first, base), c.second) << what;
     }
 }
 
 TEST (Compare, DragIsOneStepThatUndoAndRedoWalk)
 {
     KestrelProcessor p;
-    EXPECT_FALSE (p.canUndo());
-    EXPECT_FALSE (p.canRedo());
+    EXPECT_FALSE (p.compare().canUndo());
+    EXPECT_FALSE (p.compare().canRedo());
 
     drag (p, "time", 5.0f);
-    EXPECT_TRUE (p.canUndo());
-    EXPECT_FALSE (p.canRedo());
+    EXPECT_TRUE (p.compare().canUndo());
+    EXPECT_FALSE (p.compare().canRedo());
 
-    p.undo();
+    p.compare().undo();
     EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
-    EXPECT_FALSE (p.canUndo());
-    EXPECT_TRUE (p.canRedo());
+    EXPECT_FALSE (p.compare().canUndo());
+    EXPECT_TRUE (p.compare().canRedo());
 
-    p.redo();
+    p.compare().redo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 5.0f);
-    EXPECT_TRUE (p.canUndo());
-    EXPECT_FALSE (p.canRedo());
+    EXPECT_TRUE (p.compare().canUndo());
+    EXPECT_FALSE (p.compare().canRedo());
 }
 
 // Changes without a gesture (host automation) record nothing; the next undo records them first, so that
@@ -111,43 +112,43 @@ TEST (Compare, AutomationIsRecordedOnlyByUndo)
     KestrelProcessor p;
     setPlain (p, "mix", 0.9f);
     deliverMessages();
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.compare().canUndo());
 
     drag (p, "time", 5.0f);
     setPlain (p, "time", 9.0f);
-    p.undo();
+    p.compare().undo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 5.0f);
-    p.redo();
+    p.compare().redo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 9.0f);
-    EXPECT_FALSE (p.canRedo());
-    p.undo();
-    p.undo();
+    EXPECT_FALSE (p.compare().canRedo());
+    p.compare().undo();
+    p.compare().undo();
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.9f);
     EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.compare().canUndo());
 }
 
 TEST (Compare, PresetLoadIsOneStep)
 {
     KestrelProcessor p;
     drag (p, "width", 1.7f);
-    p.applyFactory (1);
+    p.presets().applyFactory (1);
     deliverMessages();
     // Loading it again changes nothing and records nothing.
-    p.applyFactory (1);
+    p.presets().applyFactory (1);
     deliverMessages();
 
-    p.undo();
+    p.compare().undo();
     EXPECT_FLOAT_EQ (plain (p, "width"), 1.7f);
     EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
-    EXPECT_EQ (p.presetName(), "");   // the step was taken before any preset had been named
+    EXPECT_EQ (p.presets().presetName(), "");   // the step was taken before any preset had been named
 
-    p.redo();
-    EXPECT_EQ (p.presetName(), "Vocal Classic");
-    EXPECT_FALSE (p.presetModified());
+    p.compare().redo();
+    EXPECT_EQ (p.presets().presetName(), "Vocal Classic");
+    EXPECT_FALSE (p.presets().presetModified());
     EXPECT_FLOAT_EQ (plain (p, "lowcut"), 150.0f);
     EXPECT_EQ (param (p, "width").getValue(), param (p, "width").getDefaultValue());
-    EXPECT_FALSE (p.canRedo());
+    EXPECT_FALSE (p.compare().canRedo());
 }
 
 // Gestures that start inside another one add no mark of their own; gestures on the bypass, and from
@@ -164,10 +165,10 @@ TEST (Compare, WhichGesturesRecord)
     mix.endChangeGesture();
     time.endChangeGesture();
     deliverMessages();
-    p.undo();
+    p.compare().undo();
     EXPECT_EQ (time.getValue(), time.getDefaultValue());
     EXPECT_EQ (mix.getValue(), mix.getDefaultValue());
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.compare().canUndo());
 
     KestrelProcessor q;
     auto& bypass = *q.getBypassParameter();
@@ -182,11 +183,11 @@ TEST (Compare, WhichGesturesRecord)
     });
     host.join();
     deliverMessages();
-    EXPECT_FALSE (q.canUndo());
-    EXPECT_FALSE (q.canRedo());
+    EXPECT_FALSE (q.compare().canUndo());
+    EXPECT_FALSE (q.compare().canRedo());
     // Had either gesture's end left a mark, undo would now go back to it and lose the automated mix.
     setPlain (q, "mix", 0.2f);
-    q.undo();
+    q.compare().undo();
     EXPECT_FLOAT_EQ (plain (q, "mix"), 0.2f);
 }
 
@@ -196,21 +197,21 @@ TEST (Compare, FreshSelectOfB)
     HostWatcher host;
     p.addListener (&host);
 
-    p.abSelect (0);
-    EXPECT_FALSE (p.canUndo());
+    p.compare().abSelect (0);
+    EXPECT_FALSE (p.compare().canUndo());
 
-    p.abSelect (1);
-    EXPECT_EQ (p.liveSlot(), 1);
+    p.compare().abSelect (1);
+    EXPECT_EQ (p.compare().liveSlot(), 1);
     EXPECT_EQ (host.changes, 0);
     // The parked slot was taken before any preset was named: the name now exists, empty.
-    EXPECT_EQ (p.presetName(), "");
-    EXPECT_EQ (p.factoryIndex(), -1);
-    EXPECT_TRUE (p.canUndo());
+    EXPECT_EQ (p.presets().presetName(), "");
+    EXPECT_EQ (p.presets().factoryIndex(), -1);
+    EXPECT_TRUE (p.compare().canUndo());
 
-    p.abSelect (1);
-    p.undo();
-    EXPECT_EQ (p.liveSlot(), 0);
-    EXPECT_FALSE (p.canUndo());
+    p.compare().abSelect (1);
+    p.compare().undo();
+    EXPECT_EQ (p.compare().liveSlot(), 0);
+    EXPECT_FALSE (p.compare().canUndo());
     p.removeListener (&host);
 }
 
@@ -219,54 +220,54 @@ TEST (Compare, SlotSwapAndUndoAcrossIt)
     KestrelProcessor p;
     const float start = plain (p, "time");
     drag (p, "time", 6.0f);
-    p.abSelect (1);
+    p.compare().abSelect (1);
     EXPECT_FLOAT_EQ (plain (p, "time"), start);
     drag (p, "mix", 0.8f);
-    EXPECT_FLOAT_EQ (p.parked().values[coveredIndex (p, "time")], param (p, "time").convertTo0to1 (6.0f));
+    EXPECT_FLOAT_EQ (p.compare().parked().values[coveredIndex (p, "time")], param (p, "time").convertTo0to1 (6.0f));
 
-    p.abSelect (0);
+    p.compare().abSelect (0);
     EXPECT_FLOAT_EQ (plain (p, "time"), 6.0f);
-    EXPECT_FLOAT_EQ (p.parked().values[coveredIndex (p, "mix")], param (p, "mix").convertTo0to1 (0.8f));
+    EXPECT_FLOAT_EQ (p.compare().parked().values[coveredIndex (p, "mix")], param (p, "mix").convertTo0to1 (0.8f));
 
-    p.undo();   // B live again, with its mix
-    EXPECT_EQ (p.liveSlot(), 1);
+    p.compare().undo();   // B live again, with its mix
+    EXPECT_EQ (p.compare().liveSlot(), 1);
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.8f);
-    p.undo();   // B before its drag
-    p.undo();   // A live, with the changed knob
-    EXPECT_EQ (p.liveSlot(), 0);
+    p.compare().undo();   // B before its drag
+    p.compare().undo();   // A live, with the changed knob
+    EXPECT_EQ (p.compare().liveSlot(), 0);
     EXPECT_FLOAT_EQ (plain (p, "time"), 6.0f);
-    p.undo();   // the knob's earlier value
+    p.compare().undo();   // the knob's earlier value
     EXPECT_FLOAT_EQ (plain (p, "time"), start);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.compare().canUndo());
 }
 
 TEST (Compare, CopyMakesTheParkedSlotEqual)
 {
     KestrelProcessor p;
     drag (p, "time", 3.0f);
-    p.applyFactory (22);
+    p.presets().applyFactory (22);
     deliverMessages();
 
-    p.copyToOther();
-    const auto parked = p.parked();
-    const auto live = p.sound();
+    p.compare().copyToOther();
+    const auto parked = p.compare().parked();
+    const auto live = p.presets().sound();
     EXPECT_EQ (parked.values, live.values);
     EXPECT_EQ (parked.preset, "Dark Cathedral");
-    EXPECT_EQ (p.liveSlot(), 0);
+    EXPECT_EQ (p.compare().liveSlot(), 0);
 
     HostWatcher host;
     p.addListener (&host);
-    p.abSelect (1);
+    p.compare().abSelect (1);
     EXPECT_EQ (host.changes, 0);
-    EXPECT_EQ (p.liveSlot(), 1);
-    EXPECT_EQ (p.presetName(), "Dark Cathedral");
+    EXPECT_EQ (p.compare().liveSlot(), 1);
+    EXPECT_EQ (p.presets().presetName(), "Dark Cathedral");
     p.removeListener (&host);
 
     // Undo walks back over the swap and then the copy: the parked slot is the old A again.
-    p.undo();
-    p.undo();
-    EXPECT_EQ (p.parked().preset, "");
-    EXPECT_EQ (p.presetName(), "Dark Cathedral");
+    p.compare().undo();
+    p.compare().undo();
+    EXPECT_EQ (p.compare().parked().preset, "");
+    EXPECT_EQ (p.presets().presetName(), "Dark Cathedral");
 }
 
 TEST (Compare, HistoryKeepsTheLast64Steps)
@@ -278,17 +279,17 @@ TEST (Compare, HistoryKeepsTheLast64Steps)
 
     // 71 settings were recorded (the start and 70 drags); the first 7 are gone.
     int undos = 0;
-    while (p.canUndo() && undos < 100)
+    while (p.compare().canUndo() && undos < 100)
     {
-        p.undo();
+        p.compare().undo();
         ++undos;
     }
-    EXPECT_EQ (undos, KestrelProcessor::kHistoryLimit - 1);
+    EXPECT_EQ (undos, CompareSlots::kHistoryLimit - 1);
     EXPECT_NEAR (plain (p, "mix"), mixOf (7), 1e-6f);
-    p.undo();
+    p.compare().undo();
     EXPECT_NEAR (plain (p, "mix"), mixOf (7), 1e-6f);
     for (int i = 0; i < 3; ++i)
-        p.redo();
+        p.compare().redo();
     EXPECT_NEAR (plain (p, "mix"), mixOf (10), 1e-6f);
 }
 
@@ -297,16 +298,16 @@ TEST (Compare, NewChangeAfterUndoDropsRedo)
     KestrelProcessor p;
     drag (p, "time", 4.0f);
     drag (p, "time", 8.0f);
-    p.undo();
-    EXPECT_TRUE (p.canRedo());
-    p.redo();
+    p.compare().undo();
+    EXPECT_TRUE (p.compare().canRedo());
+    p.compare().redo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 8.0f);
-    p.undo();
+    p.compare().undo();
     drag (p, "hf", 1.0f);
-    EXPECT_FALSE (p.canRedo());
-    p.redo();
+    EXPECT_FALSE (p.compare().canRedo());
+    p.compare().redo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 4.0f);
-    p.undo();
+    p.compare().undo();
     EXPECT_EQ (param (p, "hf").getValue(), param (p, "hf").getDefaultValue());
 }
 
@@ -316,11 +317,11 @@ TEST (Compare, ApplyingAStepShowsGesturesButRecordsNone)
 {
     KestrelProcessor p;
     drag (p, "time", 4.0f);
-    p.applyFactory (1);
+    p.presets().applyFactory (1);
     deliverMessages();
-    const auto loaded = p.sound();
-    p.undo();
-    const auto back = p.sound();
+    const auto loaded = p.presets().sound();
+    p.compare().undo();
+    const auto back = p.presets().sound();
     int differing = 0;
     for (size_t i = 0; i < loaded.values.size(); ++i)
         differing += std::abs (loaded.values[i] - back.values[i]) > 1e-6f ? 1 : 0;
@@ -328,18 +329,18 @@ TEST (Compare, ApplyingAStepShowsGesturesButRecordsNone)
 
     HostWatcher host;
     p.addListener (&host);
-    p.redo();
+    p.compare().redo();
     p.removeListener (&host);
     EXPECT_EQ (host.begins, differing);
     EXPECT_EQ (host.ends, differing);
     EXPECT_EQ (host.changes, differing);
 
-    p.undo();
+    p.compare().undo();
     setPlain (p, "hf", 1.0f);
     deliverMessages();
-    EXPECT_TRUE (p.canRedo());
-    p.redo();
-    EXPECT_EQ (p.presetName(), "Vocal Classic");
+    EXPECT_TRUE (p.compare().canRedo());
+    p.compare().redo();
+    EXPECT_EQ (p.presets().presetName(), "Vocal Classic");
 }
 
 TEST (Compare, RestoreStartsAFreshHistory)
@@ -347,24 +348,24 @@ TEST (Compare, RestoreStartsAFreshHistory)
     KestrelProcessor p;
     drag (p, "time", 4.0f);
     drag (p, "time", 8.0f);
-    p.undo();
+    p.compare().undo();
     const auto block = save (p);
-    EXPECT_TRUE (p.canUndo());
-    EXPECT_TRUE (p.canRedo());
+    EXPECT_TRUE (p.compare().canUndo());
+    EXPECT_TRUE (p.compare().canRedo());
 
     // A host may restore from any thread.
     std::thread host ([&] { restore (p, block); });
     host.join();
-    EXPECT_FALSE (p.canUndo());
-    EXPECT_FALSE (p.canRedo());
-    p.undo();
-    p.redo();
+    EXPECT_FALSE (p.compare().canUndo());
+    EXPECT_FALSE (p.compare().canRedo());
+    p.compare().undo();
+    p.compare().redo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 4.0f);
 
     drag (p, "time", 2.0f);
-    p.undo();
+    p.compare().undo();
     EXPECT_FLOAT_EQ (plain (p, "time"), 4.0f);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.compare().canUndo());
 }
 
 // A step names its preset file; applying it makes that file's current contents the modified mark's
@@ -374,24 +375,24 @@ TEST (Compare, AStepRestoresTheFileReference)
     TemporaryHome temp;
     KestrelProcessor p;
     setPlain (p, "mix", 0.35f);
-    const auto file = KestrelProcessor::userDir().getChildFile ("Ref.oapreset");
-    ASSERT_TRUE (p.saveUserFile (file));
+    const auto file = user_presets::folder().getChildFile ("Ref.oapreset");
+    ASSERT_TRUE (p.presets().saveUserFile (file));
     drag (p, "width", 1.6f);
-    EXPECT_TRUE (p.presetModified());
+    EXPECT_TRUE (p.presets().presetModified());
 
-    p.abSelect (1);
-    EXPECT_TRUE (p.fileValues.empty());
-    p.abSelect (0);
-    EXPECT_EQ (p.fileValues.count ("mix"), 1u);
-    EXPECT_FLOAT_EQ (p.fileValues.at ("mix"), 0.35f);
-    EXPECT_TRUE (p.presetModified());
-    EXPECT_EQ (p.presetFile(), file);
+    p.compare().abSelect (1);
+    EXPECT_TRUE (p.presets().fileValues().empty());
+    p.compare().abSelect (0);
+    EXPECT_EQ (p.presets().fileValues().count ("mix"), 1u);
+    EXPECT_FLOAT_EQ (p.presets().fileValues().at ("mix"), 0.35f);
+    EXPECT_TRUE (p.presets().presetModified());
+    EXPECT_EQ (p.presets().presetFile(), file);
 
     file.deleteFile();
-    p.abSelect (1);
-    p.abSelect (0);
-    EXPECT_TRUE (p.fileValues.empty());
+    p.compare().abSelect (1);
+    p.compare().abSelect (0);
+    EXPECT_TRUE (p.presets().fileValues().empty());
     EXPECT_FLOAT_EQ (plain (p, "width"), 1.6f);
-    EXPECT_EQ (p.presetFile(), file);
+    EXPECT_EQ (p.presets().presetFile(), file);
 }
 } // namespace

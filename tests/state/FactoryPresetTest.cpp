@@ -74,14 +74,14 @@ TEST (FactoryPresets, EachRowLoadsExactlyItsValues)
         SCOPED_TRACE (row.name);
         KestrelProcessor p;
         randomise (p, random);
-        p.setRootProperty ("presetFile", "/somewhere/else.oapreset");
-        p.fileValues = { { "mix", 0.1f } };
+        p.properties().set ("presetFile", "/somewhere/else.oapreset");
+        referTo (p, { { "mix", 0.1f } });
         const float wetOnly = param (p, "wetonly").getValue();
         const float bypass = param (p, "bypass").getValue();
 
         HostWatcher host;
         p.addListener (&host);
-        p.applyFactory (i);
+        p.presets().applyFactory (i);
 
         const auto values = k_presets::parseFactory (i);
         for (auto* q : covered (p))
@@ -97,11 +97,11 @@ TEST (FactoryPresets, EachRowLoadsExactlyItsValues)
         }
         EXPECT_EQ (param (p, "wetonly").getValue(), wetOnly);
         EXPECT_EQ (param (p, "bypass").getValue(), bypass);
-        EXPECT_EQ (p.presetName(), row.name);
-        EXPECT_EQ (p.presetFile(), juce::File());
-        EXPECT_TRUE (p.fileValues.empty());
-        EXPECT_EQ (p.factoryIndex(), i);
-        EXPECT_FALSE (p.presetModified());
+        EXPECT_EQ (p.presets().presetName(), row.name);
+        EXPECT_EQ (p.presets().presetFile(), juce::File());
+        EXPECT_TRUE (p.presets().fileValues().empty());
+        EXPECT_EQ (p.presets().factoryIndex(), i);
+        EXPECT_FALSE (p.presets().presetModified());
 
         // Every change came inside its own gesture.
         EXPECT_GT (host.changes, 0);
@@ -110,7 +110,7 @@ TEST (FactoryPresets, EachRowLoadsExactlyItsValues)
 
         // The second load finds nothing to change.
         host.changes = host.begins = host.ends = 0;
-        p.applyFactory (i);
+        p.presets().applyFactory (i);
         EXPECT_EQ (host.changes, 0);
         EXPECT_EQ (host.begins, 0);
         p.removeListener (&host);
@@ -120,31 +120,31 @@ TEST (FactoryPresets, EachRowLoadsExactlyItsValues)
 TEST (FactoryPresets, MixLockKeepsTheMix)
 {
     KestrelProcessor p;
-    p.setRootProperty ("mixlock", true);
+    p.properties().set ("mixlock", true);
     setPlain (p, "mix", 0.9f);
-    p.applyFactory (1);   // its text asks for 0.55
+    p.presets().applyFactory (1);   // its text asks for 0.55
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.9f);
     EXPECT_FLOAT_EQ (plain (p, "lowcut"), 150.0f);
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_FALSE (p.presets().presetModified());
 
-    p.setRootProperty ("mixlock", false);
-    EXPECT_TRUE (p.presetModified());
-    p.applyFactory (1);
+    p.properties().set ("mixlock", false);
+    EXPECT_TRUE (p.presets().presetModified());
+    p.presets().applyFactory (1);
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.55f);
 }
 
 TEST (FactoryPresets, OutOfRangeRowChangesNothing)
 {
     KestrelProcessor p;
-    p.applyFactory (5);
-    p.fileValues = { { "mix", 0.1f } };
+    p.presets().applyFactory (5);
+    referTo (p, { { "mix", 0.1f } });
     const auto before = snapshot (p);
     for (int outside : { -1, 43 })
     {
-        p.applyFactory (outside);
+        p.presets().applyFactory (outside);
         expectSame (before, snapshot (p));
-        EXPECT_EQ (p.presetName(), "Vocal Slap Room");
-        EXPECT_EQ (p.fileValues.size(), 1u);
+        EXPECT_EQ (p.presets().presetName(), "Vocal Slap Room");
+        EXPECT_EQ (p.presets().fileValues().size(), 1u);
     }
 }
 
@@ -155,7 +155,7 @@ TEST (FactoryPresets, ApplyValuesTakesDefaultsForWhatItCannotUse)
     randomise (p, random);
     const float bypass = param (p, "bypass").getValue();
     const float wetOnly = param (p, "wetonly").getValue();
-    p.applyValues ({ { "mix", std::numeric_limits<float>::infinity() },
+    p.presets().applyValues ({ { "mix", std::numeric_limits<float>::infinity() },
                      { "width", std::numeric_limits<float>::quiet_NaN() },
                      { "lowcut", 1.0e6f },
                      { "bypass", 1.0f - bypass },
@@ -168,18 +168,18 @@ TEST (FactoryPresets, ApplyValuesTakesDefaultsForWhatItCannotUse)
     EXPECT_EQ (param (p, "lowcut").getValue(), 1.0f);
     EXPECT_EQ (param (p, "bypass").getValue(), bypass);
     EXPECT_EQ (param (p, "wetonly").getValue(), wetOnly);
-    EXPECT_EQ (p.presetName(), "From File");
-    EXPECT_EQ (p.presetFile().getFullPathName(), "/presets/From File.oapreset");
-    EXPECT_EQ (p.factoryIndex(), -1);
+    EXPECT_EQ (p.presets().presetName(), "From File");
+    EXPECT_EQ (p.presets().presetFile().getFullPathName(), "/presets/From File.oapreset");
+    EXPECT_EQ (p.presets().factoryIndex(), -1);
 }
 
 TEST (FactoryPresets, IdentityFromTheStateProperties)
 {
     KestrelProcessor fresh;
-    EXPECT_EQ (fresh.presetName(), "Default");
-    EXPECT_EQ (fresh.factoryIndex(), 0);
-    EXPECT_FALSE (fresh.mixLock());
-    EXPECT_FALSE (fresh.presetModified());
+    EXPECT_EQ (fresh.presets().presetName(), "Default");
+    EXPECT_EQ (fresh.presets().factoryIndex(), 0);
+    EXPECT_FALSE (fresh.presets().mixLock());
+    EXPECT_FALSE (fresh.presets().presetModified());
 
     struct Case { const char* preset; const char* file; int index; const char* shown; };
     const Case cases[] = {
@@ -193,18 +193,18 @@ TEST (FactoryPresets, IdentityFromTheStateProperties)
     {
         SCOPED_TRACE (c.preset);
         KestrelProcessor p;
-        p.setRootProperty ("preset", c.preset);
-        p.setRootProperty ("presetFile", c.file);
-        EXPECT_EQ (p.presetName(), c.shown);
-        EXPECT_EQ (p.factoryIndex(), c.index);
+        p.properties().set ("preset", c.preset);
+        p.properties().set ("presetFile", c.file);
+        EXPECT_EQ (p.presets().presetName(), c.shown);
+        EXPECT_EQ (p.presets().factoryIndex(), c.index);
     }
 }
 
 TEST (FactoryPresets, ModifiedMarkFollowsTheLevers)
 {
     KestrelProcessor p;
-    p.applyFactory (2);   // "Vocal Ducked Long": width=1.2
-    ASSERT_FALSE (p.presetModified());
+    p.presets().applyFactory (2);   // "Vocal Ducked Long": width=1.2
+    ASSERT_FALSE (p.presets().presetModified());
 
     auto& width = param (p, "width");
     const float loaded = width.getValue();
@@ -214,35 +214,35 @@ TEST (FactoryPresets, ModifiedMarkFollowsTheLevers)
     for (const auto& c : cases)
     {
         width.setValueNotifyingHost (loaded + c.offset);
-        EXPECT_EQ (p.presetModified(), c.modified) << c.offset;
+        EXPECT_EQ (p.presets().presetModified(), c.modified) << c.offset;
     }
 
     // A lever the text does not name is compared against its default.
     setPlain (p, "program2", 5.0f);
-    EXPECT_TRUE (p.presetModified());
+    EXPECT_TRUE (p.presets().presetModified());
     setPlain (p, "program2", 3.0f);
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_FALSE (p.presets().presetModified());
 
     // Wet only is not part of a preset.
     setPlain (p, "wetonly", 1.0f);
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_FALSE (p.presets().presetModified());
 }
 
 TEST (FactoryPresets, ModifiedMarkAgainstAUserFile)
 {
     KestrelProcessor p;
-    p.setRootProperty ("preset", "Mine");
-    p.setRootProperty ("presetFile", "/u/Mine.oapreset");
+    p.properties().set ("preset", "Mine");
+    p.properties().set ("presetFile", "/u/Mine.oapreset");
     // Without reference values there is nothing to compare against.
     setPlain (p, "mix", 0.8f);
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_FALSE (p.presets().presetModified());
 
-    p.fileValues = { { "mix", 0.8f } };
-    EXPECT_FALSE (p.presetModified());
+    referTo (p, { { "mix", 0.8f } });
+    EXPECT_FALSE (p.presets().presetModified());
     setPlain (p, "mix", 0.7f);
-    EXPECT_TRUE (p.presetModified());
-    p.setRootProperty ("mixlock", true);
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_TRUE (p.presets().presetModified());
+    p.properties().set ("mixlock", true);
+    EXPECT_FALSE (p.presets().presetModified());
 }
 
 TEST (FactoryPresets, SteppingWrapsThroughFactoryRowsAndUserFiles)
@@ -269,20 +269,20 @@ TEST (FactoryPresets, SteppingWrapsThroughFactoryRowsAndUserFiles)
     {
         SCOPED_TRACE (juce::String (c.preset) + " " + juce::String (c.delta));
         KestrelProcessor p;
-        p.setRootProperty ("preset", c.preset);
-        p.setRootProperty ("presetFile", c.file);
-        EXPECT_EQ (p.stepTarget (c.delta, c.withFiles ? two : none), c.target);
+        p.properties().set ("preset", c.preset);
+        p.properties().set ("presetFile", c.file);
+        EXPECT_EQ (p.presets().stepTarget (c.delta, c.withFiles ? two : none), c.target);
     }
 
     // The arrows list the user folder: an empty one here, never the real user's.
     TemporaryHome temp;
     KestrelProcessor p;
-    p.stepPreset (-1);
-    EXPECT_EQ (p.presetName(), "Ambient Wash");
-    EXPECT_FALSE (p.presetModified());
-    p.stepPreset (+1);
-    p.stepPreset (+1);
-    EXPECT_EQ (p.presetName(), "Vocal Classic");
+    p.presets().stepPreset (-1);
+    EXPECT_EQ (p.presets().presetName(), "Ambient Wash");
+    EXPECT_FALSE (p.presets().presetModified());
+    p.presets().stepPreset (+1);
+    p.presets().stepPreset (+1);
+    EXPECT_EQ (p.presets().presetName(), "Vocal Classic");
     EXPECT_FLOAT_EQ (plain (p, "lowcut"), 150.0f);
 }
 } // namespace

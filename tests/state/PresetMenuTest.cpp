@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 #include "UserFolder.h"
+#include "state/UserPresetFiles.h"
 
 using namespace statetest;
 
@@ -95,10 +96,10 @@ TEST (PresetMenu, TicksFollowTheCurrentPreset)
     TemporaryHome temp;
     KestrelProcessor p;
     KestrelEditor editor (p);
-    const auto dir = KestrelProcessor::userDir();
-    ASSERT_TRUE (p.saveUserFile (dir.getChildFile ("Zed")));
-    ASSERT_TRUE (p.saveUserFile (dir.getChildFile ("alpha")));
-    const auto files = KestrelProcessor::userFiles();
+    const auto dir = user_presets::folder();
+    ASSERT_TRUE (p.presets().saveUserFile (dir.getChildFile ("Zed")));
+    ASSERT_TRUE (p.presets().saveUserFile (dir.getChildFile ("alpha")));
+    const auto files = user_presets::list();
 
     const auto menu = editor.presetMenu (files);
     const auto user = entries (*entries (menu)[9].sub);
@@ -110,12 +111,12 @@ TEST (PresetMenu, TicksFollowTheCurrentPreset)
     EXPECT_EQ (ticks (editor.presetMenu (files)), "User;alpha;");
 
     // The path of the current file compares without regard to case.
-    p.setRootProperty ("presetFile", dir.getChildFile ("ZED.OAPRESET").getFullPathName());
+    p.properties().set ("presetFile", dir.getChildFile ("ZED.OAPRESET").getFullPathName());
     EXPECT_EQ (ticks (editor.presetMenu (files)), "User;Zed;");
 
-    p.applyFactory (9);
+    p.presets().applyFactory (9);
     EXPECT_EQ (ticks (editor.presetMenu (files)), "Drums;Snare Big;");
-    p.setRootProperty ("preset", "snare big");
+    p.properties().set ("preset", "snare big");
     EXPECT_EQ (ticks (editor.presetMenu (files)), "");
 }
 
@@ -125,19 +126,19 @@ TEST (PresetMenu, ChoicesLoadWhatTheyName)
     KestrelProcessor p;
     KestrelEditor editor (p);
     setPlain (p, "mix", 0.15f);
-    const auto file = KestrelProcessor::userDir().getChildFile ("Mine.oapreset");
-    ASSERT_TRUE (p.saveUserFile (file));
+    const auto file = user_presets::folder().getChildFile ("Mine.oapreset");
+    ASSERT_TRUE (p.presets().saveUserFile (file));
     const juce::Array<juce::File> files { file };
 
-    p.applyFactory (0);
+    p.presets().applyFactory (0);
     editor.choosePreset (1000, files);
-    EXPECT_EQ (p.presetFile(), file);
+    EXPECT_EQ (p.presets().presetFile(), file);
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.15f);
 
     editor.choosePreset (2, files);
-    EXPECT_EQ (p.presetName(), "Vocal Classic");
+    EXPECT_EQ (p.presets().presetName(), "Vocal Classic");
     editor.choosePreset (43, files);
-    EXPECT_EQ (p.presetName(), "Ambient Wash");
+    EXPECT_EQ (p.presets().presetName(), "Ambient Wash");
 
     // Dismissal, the disabled item, ids past the rows or the list: nothing.
     const auto before = snapshot (p);

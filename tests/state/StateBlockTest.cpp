@@ -23,10 +23,10 @@ struct Loaded
     explicit Loaded (int seed) : random (seed)
     {
         randomise (p, random);
-        p.setRootProperty ("preset", "Vocal Classic");
-        p.setRootProperty ("presetFile", "");
-        p.setRootProperty ("mixlock", true);
-        p.setRootProperty ("uiw", 812);
+        p.properties().set ("preset", "Vocal Classic");
+        p.properties().set ("presetFile", "");
+        p.properties().set ("mixlock", true);
+        p.properties().set ("uiw", 812);
         park (p, randomSound (p, random, "Night Take", "/home/u/presets/Night Take.oapreset"), 1);
     }
 
@@ -37,8 +37,8 @@ struct Loaded
 TEST (StateBlock, WrapperAndDocumentLayout)
 {
     KestrelProcessor p;
-    p.setRootProperty ("preset", "Snare Big");
-    p.setRootProperty ("uiw", 700);
+    p.properties().set ("preset", "Snare Big");
+    p.properties().set ("uiw", 700);
     setPlain (p, "lowcut", 150.0f);
 
     const auto block = save (p);
@@ -126,13 +126,13 @@ TEST (StateBlock, RoundTripIntoAFreshInstanceIsExact)
                        original.tree.getRawParameterValue (ranged->paramID)->load());
         }
         EXPECT_EQ (rootProperties (copy), rootProperties (original));
-        EXPECT_EQ (copy.presetName(), "Vocal Classic");
-        EXPECT_TRUE (copy.mixLock());
+        EXPECT_EQ (copy.presets().presetName(), "Vocal Classic");
+        EXPECT_TRUE (copy.presets().mixLock());
         EXPECT_EQ (static_cast<int> (copy.tree.state.getProperty ("uiw")), 812);
 
-        EXPECT_EQ (copy.liveSlot(), 1);
-        const auto parkedCopy = copy.parked();
-        const auto parkedOriginal = original.parked();
+        EXPECT_EQ (copy.compare().liveSlot(), 1);
+        const auto parkedCopy = copy.compare().parked();
+        const auto parkedOriginal = original.compare().parked();
         EXPECT_EQ (parkedCopy.preset, "Night Take");
         EXPECT_EQ (parkedCopy.presetFile, "/home/u/presets/Night Take.oapreset");
         const auto list = covered (copy);
@@ -142,7 +142,7 @@ TEST (StateBlock, RoundTripIntoAFreshInstanceIsExact)
                          list[i]->convertFrom0to1 (parkedOriginal.values[i]), plainTolerance (*list[i]))
                 << list[i]->paramID;
 
-        EXPECT_TRUE (copy.historyReset.load());
+        EXPECT_TRUE (copy.compare().restorePending());
         // Nothing was lost on the way: the restored instance writes the very same block.
         EXPECT_EQ (save (copy), block);
     }
@@ -153,7 +153,7 @@ TEST (StateBlock, RoundTripIntoAFreshInstanceIsExact)
 TEST (StateBlock, RestoredInstanceRendersTheSameAudio)
 {
     Loaded loaded (33);
-    loaded.p.setRootProperty ("mixlock", false);
+    loaded.p.properties().set ("mixlock", false);
     // Audible settings: power on, mixed output.
     setPlain (loaded.p, "bypass", 0.0f);
     setPlain (loaded.p, "wetonly", 0.0f);
@@ -188,7 +188,7 @@ TEST (StateBlock, RestoredInstanceRendersTheSameAudio)
 TEST (StateBlock, DamagedBlocksChangeNothing)
 {
     KestrelProcessor reference;
-    reference.setRootProperty ("preset", "Other");
+    reference.properties().set ("preset", "Other");
     setPlain (reference, "mix", 0.9f);
     const auto good = save (reference);
     const auto goodText = unwrap (good)->toString (juce::XmlElement::TextFormat().singleLine());
@@ -252,7 +252,7 @@ TEST (StateBlock, DamagedBlocksChangeNothing)
         const auto before = snapshot (loaded.p);
         restore (loaded.p, block);
         expectSame (before, snapshot (loaded.p));
-        EXPECT_FALSE (loaded.p.historyReset.load());
+        EXPECT_FALSE (loaded.p.compare().restorePending());
     }
 
     // A negative size from a confused host.
@@ -286,7 +286,7 @@ TEST (StateBlock, HostileShapesAreRefusedAndBoundedOnesRestore)
             restore (loaded.p, wrap (text));
         }
         expectSame (before, snapshot (loaded.p));
-        EXPECT_FALSE (loaded.p.historyReset.load());
+        EXPECT_FALSE (loaded.p.compare().restorePending());
     }
 
     // As many elements as a block may hold, half of them parked parts, every one with attributes.
@@ -299,9 +299,9 @@ TEST (StateBlock, HostileShapesAreRefusedAndBoundedOnesRestore)
         const ResourceGuard guard (20, std::size_t { 1 } << 30);
         restore (p, wrap (crowded));
     }
-    EXPECT_TRUE (p.historyReset.load());
-    EXPECT_EQ (p.presetName(), "Crowd");
-    EXPECT_EQ (p.liveSlot(), 1);
+    EXPECT_TRUE (p.compare().restorePending());
+    EXPECT_EQ (p.presets().presetName(), "Crowd");
+    EXPECT_EQ (p.compare().liveSlot(), 1);
 }
 
 // The state block text with the given live children and optional ABOTHER part.
@@ -319,7 +319,7 @@ TEST (StateBlock, ValidBlocksFromOtherWritersRestoreByTheRules)
         static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (0xfffffff0u);
         restore (loaded.p, block);
         EXPECT_FLOAT_EQ (plain (loaded.p, "mix"), 0.25f);
-        EXPECT_TRUE (loaded.p.historyReset.load());
+        EXPECT_TRUE (loaded.p.compare().restorePending());
     }
 
     // Tags in any letter case; the parked slot and slot come from ABOTHER.
@@ -329,8 +329,8 @@ TEST (StateBlock, ValidBlocksFromOtherWritersRestoreByTheRules)
                                            "<abother slot=\"1\" preset=\"B\" presetFile=\"/b.oapreset\">"
                                            "<PARAM id=\"mix\" value=\"0.75\"/></abother>"));
         EXPECT_FLOAT_EQ (plain (loaded.p, "mix"), 0.25f);
-        EXPECT_EQ (loaded.p.liveSlot(), 1);
-        const auto parked = loaded.p.parked();
+        EXPECT_EQ (loaded.p.compare().liveSlot(), 1);
+        const auto parked = loaded.p.compare().parked();
         EXPECT_EQ (parked.preset, "B");
         EXPECT_EQ (parked.presetFile, "/b.oapreset");
         EXPECT_FLOAT_EQ (param (loaded.p, "mix").convertFrom0to1 (parked.values[coveredIndex (loaded.p, "mix")]), 0.75f);
@@ -343,18 +343,18 @@ TEST (StateBlock, ValidBlocksFromOtherWritersRestoreByTheRules)
         restore (loaded.p, doc ("Kestrel", "<ABOTHER slot=\"1\" preset=\"First\"/>"
                                            "<abother slot=\"0\" preset=\"Second\"><PARAM id=\"mix\" value=\"0.75\"/></abother>"
                                            "<ABOTHER preset=\"Third\"/>"));
-        const auto parked = loaded.p.parked();
+        const auto parked = loaded.p.compare().parked();
         EXPECT_EQ (parked.preset, "First");
-        EXPECT_EQ (loaded.p.liveSlot(), 1);
+        EXPECT_EQ (loaded.p.compare().liveSlot(), 1);
         const auto resaved = unwrap (save (loaded.p));
         ASSERT_NE (resaved, nullptr);
         EXPECT_EQ (resaved->getNumChildElements(), kParamCount + 1);
 
         Loaded again (8);
         restore (again.p, save (loaded.p));
-        EXPECT_EQ (again.p.parked().preset, "First");
-        EXPECT_EQ (again.p.parked().values, parked.values);
-        EXPECT_EQ (again.p.liveSlot(), 1);
+        EXPECT_EQ (again.p.compare().parked().preset, "First");
+        EXPECT_EQ (again.p.compare().parked().values, parked.values);
+        EXPECT_EQ (again.p.compare().liveSlot(), 1);
     }
 }
 
@@ -376,15 +376,15 @@ TEST (StateBlock, MissingEntriesTakeDefaults)
     }
 
     // Without ABOTHER both slots are the restored sound, with A live.
-    const auto live = p.sound();
-    const auto parked = p.parked();
+    const auto live = p.presets().sound();
+    const auto parked = p.compare().parked();
     EXPECT_EQ (parked.values, live.values);
     EXPECT_EQ (parked.preset, "P");
     EXPECT_EQ (parked.presetFile, "");
-    EXPECT_EQ (p.liveSlot(), 0);
+    EXPECT_EQ (p.compare().liveSlot(), 0);
     // Root properties are the block's: the earlier mix lock and width are gone.
     EXPECT_EQ (rootProperties (p), "preset=P;");
-    EXPECT_FALSE (p.mixLock());
+    EXPECT_FALSE (p.presets().mixLock());
 }
 
 TEST (StateBlock, ParkedEntriesMissingOrWithoutValue)
@@ -392,7 +392,7 @@ TEST (StateBlock, ParkedEntriesMissingOrWithoutValue)
     Loaded loaded (8);
     restore (loaded.p, doc ("Kestrel", "<ABOTHER slot=\"0\"><PARAM id=\"width\"/><PARAM id=\"program2\"/>"
                                        "<PARAM id=\"lowcut\" value=\"99999\"/></ABOTHER>"));
-    const auto parked = loaded.p.parked();
+    const auto parked = loaded.p.compare().parked();
     const auto list = covered (loaded.p);
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -429,7 +429,7 @@ TEST (StateBlock, ValuesSurviveSaveAndRestoreExactly)
         }
         restore (p, doc ("Kestrel", params + "<ABOTHER>" + params + "</ABOTHER>"));
         restore (copy, save (p));
-        const auto parkedBefore = p.parked().values, parkedAfter = copy.parked().values;
+        const auto parkedBefore = p.compare().parked().values, parkedAfter = copy.compare().parked().values;
         ASSERT_EQ (parkedAfter.size(), list.size());
         for (size_t i = 0; i < list.size(); ++i)
         {
@@ -450,7 +450,7 @@ TEST (StateBlock, NonFiniteValuesBecomeDefaults)
                                 "<PARAM id=\"lowcut\" value=\"-inf\"/><PARAM id=\"duck\" value=\"1e999\"/>"
                                 "<PARAM id=\"future\" value=\"nan\"/><OTHER id=\"balance\" value=\"nan\"/>"
                                 "<ABOTHER><PARAM id=\"mix\" value=\"nan\"/><PARAM id=\"width\" value=\"-inf\"/></ABOTHER>"));
-    const auto parked = p.parked();
+    const auto parked = p.compare().parked();
     const auto list = covered (p);
     // The parameter state reads a value from any child that names a parameter, PARAM or not.
     for (const char* id : { "mix", "width", "lowcut", "duck", "balance" })
@@ -482,7 +482,7 @@ TEST (StateBlock, UnknownAndRepeatedEntries)
     // an attribute given twice the first counts, and it is the one saved again.
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.4f);
     EXPECT_FLOAT_EQ (plain (p, "duck"), 0.3f);
-    const auto parked = p.parked();
+    const auto parked = p.compare().parked();
     EXPECT_FLOAT_EQ (param (p, "width").convertFrom0to1 (parked.values[coveredIndex (p, "width")]), 0.5f);
 
     // Foreign children stay in the tree and are written back.
@@ -505,7 +505,7 @@ TEST (StateBlock, SlotAttributeReadsOnlyOneAsB)
         SCOPED_TRACE (attribute);
         Loaded loaded (12);   // slot B live before
         restore (loaded.p, doc ("Kestrel", juce::String ("<ABOTHER ") + attribute + "/>"));
-        EXPECT_EQ (loaded.p.liveSlot(), expected);
+        EXPECT_EQ (loaded.p.compare().liveSlot(), expected);
     }
 }
 
@@ -515,7 +515,7 @@ TEST (StateBlock, SavesOnAnotherThreadStayWhole)
 {
     Loaded loaded (13);
     auto& p = loaded.p;
-    p.setRootProperty ("preset", "name start");
+    p.properties().set ("preset", "name start");
     const auto initial = save (p);
     std::atomic<bool> stop { false };
     std::atomic<int> broken { 0 }, saves { 0 };
@@ -534,11 +534,11 @@ TEST (StateBlock, SavesOnAnotherThreadStayWhole)
 
     for (int i = 0; i < 300; ++i)
     {
-        p.setRootProperty ("preset", "name " + juce::String (i));
+        p.properties().set ("preset", "name " + juce::String (i));
         if (i % 10 == 0)
         {
             restore (p, initial);
-            p.setRootProperty ("preset", "name restored");
+            p.properties().set ("preset", "name restored");
         }
     }
     while (saves.load() < 50)

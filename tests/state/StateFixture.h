@@ -63,10 +63,10 @@ inline void randomise (KestrelProcessor& p, juce::Random& random)
         q->setValueNotifyingHost (random.nextFloat());
 }
 
-inline KestrelProcessor::Sound randomSound (KestrelProcessor& p, juce::Random& random, const juce::String& preset,
+inline Sound randomSound (KestrelProcessor& p, juce::Random& random, const juce::String& preset,
                                             const juce::String& file)
 {
-    KestrelProcessor::Sound s { {}, preset, file };
+    Sound s { {}, preset, file };
     for (auto* q : covered (p))
         s.values.push_back (q->convertTo0to1 (q->convertFrom0to1 (random.nextFloat())));
     return s;
@@ -104,7 +104,7 @@ inline std::unique_ptr<juce::XmlElement> unwrap (const juce::MemoryBlock& block)
 
 // Makes other the parked slot and live the live slot index, through a block that differs from the
 // processor's own save only in its ABOTHER part.
-inline void park (KestrelProcessor& p, const KestrelProcessor::Sound& other, int live)
+inline void park (KestrelProcessor& p, const Sound& other, int live)
 {
     auto xml = unwrap (save (p));
     xml->deleteAllChildElementsWithTagName ("ABOTHER");
@@ -120,7 +120,24 @@ inline void park (KestrelProcessor& p, const KestrelProcessor::Sound& other, int
         child->setAttribute ("value", static_cast<double> (list[i]->convertFrom0to1 (other.values[i])));
     }
     restore (p, wrap (xml->toString (juce::XmlElement::TextFormat().singleLine())));
-    p.historyReset = false;
+    p.compare().consumeHistoryReset();
+}
+
+// Makes `values` the modified mark's reference, as after loading a preset file that holds just those.
+// The file lies outside the user preset folder, whose contents some tests count.
+inline void referTo (KestrelProcessor& p, const k_presets::ValueMap& values)
+{
+    juce::XmlElement root ("OrbisPreset");
+    root.setAttribute ("product", "Tarn 480");
+    for (const auto& [id, value] : values)
+    {
+        auto* child = root.createNewChildElement ("param");
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", static_cast<double> (value));
+    }
+    const juce::TemporaryFile file (".oapreset");
+    ASSERT_TRUE (root.writeTo (file.getFile()));
+    p.presets().refreshFileValues (file.getFile().getFullPathName());
 }
 
 inline juce::String rootProperties (KestrelProcessor& p)
@@ -139,7 +156,7 @@ struct Snapshot
 {
     std::vector<float> values;   // every host parameter, normalised
     juce::String properties;
-    KestrelProcessor::Sound parked;
+    Sound parked;
     int slot = 0;
 };
 
@@ -149,8 +166,8 @@ inline Snapshot snapshot (KestrelProcessor& p)
     for (auto* q : p.getParameters())
         s.values.push_back (q->getValue());
     s.properties = rootProperties (p);
-    s.parked = p.parked();
-    s.slot = p.liveSlot();
+    s.parked = p.compare().parked();
+    s.slot = p.compare().liveSlot();
     return s;
 }
 

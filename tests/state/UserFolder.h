@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StateFixture.h"
+#include "state/UserPresetFiles.h"
 
 #include <cstdlib>
 #include <optional>
@@ -43,7 +44,7 @@ public:
     // A file in the user preset folder with this text, the folder created as needed.
     juce::File write (const juce::String& name, const juce::String& text) const
     {
-        const auto file = KestrelProcessor::userDir().getChildFile (name);
+        const auto file = user_presets::folder().getChildFile (name);
         file.getParentDirectory().createDirectory();
         file.replaceWithText (text);
         return file;

@@ -1,5 +1,6 @@
 #include "UserFolder.h"
 #include "support/ResourceGuard.h"
+#include "state/UserPresetFiles.h"
 
 #include <sys/stat.h>
 
@@ -18,7 +19,7 @@ juce::StringArray names (const juce::Array<juce::File>& files)
 TEST (UserPresets, FolderAndListing)
 {
     TemporaryHome temp;
-    const auto dir = KestrelProcessor::userDir();
+    const auto dir = user_presets::folder();
 #if JUCE_MAC
     EXPECT_EQ (dir, temp.home.getChildFile ("Library/Audio/Presets/ORBIS AUDIO/Tarn 480"));
 #elif JUCE_LINUX
@@ -28,7 +29,7 @@ TEST (UserPresets, FolderAndListing)
     EXPECT_EQ (dir.getParentDirectory().getFileName(), "ORBIS AUDIO");
 
     // No folder yet: nothing listed, and listing does not create it.
-    EXPECT_TRUE (KestrelProcessor::userFiles().isEmpty());
+    EXPECT_TRUE (user_presets::list().isEmpty());
     EXPECT_FALSE (dir.exists());
 
     for (auto name : { "Cherry.oapreset", "banana.oapreset", "Apple.oapreset", "notes.txt", "old.oapreset.bak",
@@ -40,7 +41,7 @@ TEST (UserPresets, FolderAndListing)
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (dir.getChildFile ("Zero.oapreset"), false));
 
     // Letter case does not order the list: "banana" sits between "Apple" and "Cherry".
-    const auto files = KestrelProcessor::userFiles();
+    const auto files = user_presets::list();
     EXPECT_EQ (names (files), juce::StringArray ({ "Apple.oapreset", "banana.oapreset", "Cherry.oapreset" }));
     for (const auto& f : files)
         EXPECT_EQ (f.getParentDirectory(), dir);
@@ -60,8 +61,8 @@ TEST (UserPresets, SaveWritesTheFileFormat)
     setPlain (p, "lowcut", 150.0f);
     setPlain (p, "program", 0.0f);
 
-    const auto chosen = KestrelProcessor::userDir().getChildFile ("Warm Room.oapreset");
-    ASSERT_TRUE (p.saveUserFile (chosen));
+    const auto chosen = user_presets::folder().getChildFile ("Warm Room.oapreset");
+    ASSERT_TRUE (p.presets().saveUserFile (chosen));
     ASSERT_TRUE (chosen.existsAsFile());
 
     juce::MemoryBlock bytes;
@@ -96,15 +97,15 @@ TEST (UserPresets, SaveWritesTheFileFormat)
     EXPECT_FALSE (text.contains ("wetonly"));
 
     // The save makes the file the current preset, unmodified, with the written values as reference.
-    EXPECT_EQ (p.presetName(), "Warm Room");
-    EXPECT_EQ (p.presetFile(), chosen);
-    EXPECT_EQ (p.factoryIndex(), -1);
-    EXPECT_FALSE (p.presetModified());
-    EXPECT_EQ (p.fileValues.size(), static_cast<size_t> (expectedIds.size()));
-    EXPECT_EQ (p.fileValues.at ("lowcut"), 150.0f);
+    EXPECT_EQ (p.presets().presetName(), "Warm Room");
+    EXPECT_EQ (p.presets().presetFile(), chosen);
+    EXPECT_EQ (p.presets().factoryIndex(), -1);
+    EXPECT_FALSE (p.presets().presetModified());
+    EXPECT_EQ (p.presets().fileValues().size(), static_cast<size_t> (expectedIds.size()));
+    EXPECT_EQ (p.presets().fileValues().at ("lowcut"), 150.0f);
 
     // No temporary file is left beside the target.
-    EXPECT_EQ (KestrelProcessor::userDir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (user_presets::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST (UserPresets, RoundTripOfEveryParameter)
@@ -114,20 +115,20 @@ TEST (UserPresets, RoundTripOfEveryParameter)
     juce::Random random (5);
     randomise (p, random);
     const auto saved = snapshot (p);
-    const auto file = KestrelProcessor::userDir().getChildFile ("Round.oapreset");
-    ASSERT_TRUE (p.saveUserFile (file));
+    const auto file = user_presets::folder().getChildFile ("Round.oapreset");
+    ASSERT_TRUE (p.presets().saveUserFile (file));
 
     // Bypass and wet only differ between save and load: the file must carry neither.
     randomise (p, random);
     auto& bypass = *p.getBypassParameter();
     bypass.setValueNotifyingHost (saved.values[static_cast<size_t> (bypass.getParameterIndex())] < 0.5f ? 1.0f : 0.0f);
     setPlain (p, "wetonly", plain (p, "wetonly") < 0.5f ? 1.0f : 0.0f);
-    p.setRootProperty ("preset", "Other");
-    p.setRootProperty ("presetFile", "");
+    p.properties().set ("preset", "Other");
+    p.properties().set ("presetFile", "");
     const auto before = snapshot (p);
-    p.fileValues.clear();
+    p.presets().refreshFileValues ({});   // no reference before the load
 
-    p.applyUserFile (file);
+    p.presets().applyUserFile (file);
     for (auto* q : p.getParameters())
     {
         const auto index = static_cast<size_t> (q->getParameterIndex());
@@ -139,16 +140,16 @@ TEST (UserPresets, RoundTripOfEveryParameter)
             EXPECT_NEAR (ranged->convertFrom0to1 (q->getValue()), ranged->convertFrom0to1 (saved.values[index]),
                          plainTolerance (*ranged));
     }
-    EXPECT_EQ (p.presetName(), "Round");
-    EXPECT_EQ (p.presetFile(), file);
-    EXPECT_FALSE (p.presetModified());
-    EXPECT_EQ (p.fileValues.count ("mix"), 1u);
+    EXPECT_EQ (p.presets().presetName(), "Round");
+    EXPECT_EQ (p.presets().presetFile(), file);
+    EXPECT_FALSE (p.presets().presetModified());
+    EXPECT_EQ (p.presets().fileValues().count ("mix"), 1u);
 }
 
 TEST (UserPresets, SaveNameRules)
 {
     TemporaryHome temp;
-    const auto dir = KestrelProcessor::userDir();
+    const auto dir = user_presets::folder();
     const std::pair<const char*, const char*> cases[] = {
         { "Warm", "Warm.oapreset" },
         { "Warm.txt", "Warm.oapreset" },
@@ -163,21 +164,21 @@ TEST (UserPresets, SaveNameRules)
         dir.deleteRecursively();
         KestrelProcessor p;
         const auto target = dir.getChildFile (written);
-        ASSERT_TRUE (p.saveUserFile (dir.getChildFile (typed)));
+        ASSERT_TRUE (p.presets().saveUserFile (dir.getChildFile (typed)));
         EXPECT_TRUE (target.existsAsFile());
-        EXPECT_EQ (p.presetFile(), target);
-        EXPECT_EQ (p.presetName(), target.getFileNameWithoutExtension());
+        EXPECT_EQ (p.presets().presetFile(), target);
+        EXPECT_EQ (p.presets().presetName(), target.getFileNameWithoutExtension());
         if (juce::String (typed) != written)
             EXPECT_FALSE (dir.getChildFile (typed).existsAsFile());
     }
 
     // The save dialog proposes the current preset's name, "My Preset" for Default.
     KestrelProcessor p;
-    EXPECT_EQ (p.proposedUserFile(), dir.getChildFile ("My Preset.oapreset"));
-    p.applyFactory (1);
-    EXPECT_EQ (p.proposedUserFile(), dir.getChildFile ("Vocal Classic.oapreset"));
-    ASSERT_TRUE (p.saveUserFile (dir.getChildFile ("Mine")));
-    EXPECT_EQ (p.proposedUserFile(), dir.getChildFile ("Mine.oapreset"));
+    EXPECT_EQ (p.presets().proposedUserFile(), dir.getChildFile ("My Preset.oapreset"));
+    p.presets().applyFactory (1);
+    EXPECT_EQ (p.presets().proposedUserFile(), dir.getChildFile ("Vocal Classic.oapreset"));
+    ASSERT_TRUE (p.presets().saveUserFile (dir.getChildFile ("Mine")));
+    EXPECT_EQ (p.presets().proposedUserFile(), dir.getChildFile ("Mine.oapreset"));
 }
 
 // Loading reads only what is usable: bypass and wet only never, values that are no finite float not at
@@ -200,7 +201,7 @@ TEST (UserPresets, LoadTakesOnlyUsableEntries)
                                                   + "<param id=\"predelay\"/>" + paramText ("hf", "1") + "<PARAM id=\"hf\" value=\"2\"/>"
                                                   + paramText ("nothing", "5") + "<other id=\"lf\" value=\"3\"/>",
                                               "orbisPRESET"));
-    p.applyUserFile (file);
+    p.presets().applyUserFile (file);
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.3f);
     EXPECT_EQ (plain (p, "wetonly"), 1.0f);
     EXPECT_EQ (p.getBypassParameter()->getValue(), 1.0f);
@@ -208,17 +209,17 @@ TEST (UserPresets, LoadTakesOnlyUsableEntries)
         EXPECT_EQ (param (p, id).getValue(), param (p, id).getDefaultValue()) << id;
     EXPECT_EQ (param (p, "predelay").getValue(), param (p, "predelay").convertTo0to1 (0.0f));
     EXPECT_EQ (plain (p, "hf"), 2.0f);
-    EXPECT_EQ (p.presetName(), "Odd");
+    EXPECT_EQ (p.presets().presetName(), "Odd");
 
     const k_presets::ValueMap expected { { "mix", 0.3f }, { "predelay", 0.0f }, { "hf", 2.0f }, { "nothing", 5.0f } };
-    EXPECT_EQ (p.fileValues, expected);
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_EQ (p.presets().fileValues(), expected);
+    EXPECT_FALSE (p.presets().presetModified());
 
     // A file naming only the mix loads it and puts everything else back to its default.
     juce::Random random (3);
     randomise (p, random);
     setPlain (p, "wetonly", 0.0f);
-    p.applyUserFile (temp.write ("Mix only.oapreset", presetText (paramText ("mix", "0.25"))));
+    p.presets().applyUserFile (temp.write ("Mix only.oapreset", presetText (paramText ("mix", "0.25"))));
     for (auto* q : covered (p))
         if (q->paramID != "mix")
             EXPECT_EQ (q->getValue(), q->getDefaultValue()) << q->paramID;
@@ -229,7 +230,7 @@ TEST (UserPresets, LoadTakesOnlyUsableEntries)
 TEST (UserPresets, UnusableFilesChangeNothing)
 {
     TemporaryHome temp;
-    const auto dir = KestrelProcessor::userDir();
+    const auto dir = user_presets::folder();
     juce::Random random (9);
     juce::MemoryBlock junk (10 * 1024 * 1024);
     for (size_t i = 0; i < junk.getSize(); ++i)
@@ -291,13 +292,13 @@ TEST (UserPresets, UnusableFilesChangeNothing)
         // A FIFO would block for ever and /dev/zero fill memory: either ends the test program instead.
         const ResourceGuard guard (60, std::size_t { 1 } << 30);
         KestrelProcessor p;
-        p.applyFactory (4);
+        p.presets().applyFactory (4);
         setPlain (p, "mix", 0.42f);
-        p.fileValues = { { "mix", 0.5f } };
+        referTo (p, { { "mix", 0.5f } });
         const auto before = snapshot (p);
-        p.applyUserFile (file);
+        p.presets().applyUserFile (file);
         expectSame (snapshot (p), before);
-        EXPECT_EQ (p.fileValues, (k_presets::ValueMap { { "mix", 0.5f } }));
+        EXPECT_EQ (p.presets().fileValues(), (k_presets::ValueMap { { "mix", 0.5f } }));
     }
 }
 
@@ -306,7 +307,7 @@ TEST (UserPresets, UnusableFilesChangeNothing)
 TEST (UserPresets, FailedSaveChangesNothing)
 {
     TemporaryHome temp;
-    const auto dir = KestrelProcessor::userDir();
+    const auto dir = user_presets::folder();
     const auto blocker = temp.write ("Blocker.oapreset", "not a folder");
     temp.write ("Taken.oapreset/inside.txt", "kept");
 
@@ -317,12 +318,12 @@ TEST (UserPresets, FailedSaveChangesNothing)
     {
         SCOPED_TRACE (chosen.getFullPathName());
         KestrelProcessor p;
-        p.applyFactory (2);
-        p.fileValues = { { "mix", 0.5f } };
+        p.presets().applyFactory (2);
+        referTo (p, { { "mix", 0.5f } });
         const auto before = snapshot (p);
-        EXPECT_FALSE (p.saveUserFile (chosen));
+        EXPECT_FALSE (p.presets().saveUserFile (chosen));
         expectSame (snapshot (p), before);
-        EXPECT_EQ (p.fileValues, (k_presets::ValueMap { { "mix", 0.5f } }));
+        EXPECT_EQ (p.presets().fileValues(), (k_presets::ValueMap { { "mix", 0.5f } }));
         EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
         EXPECT_TRUE (dir.getChildFile ("Taken.oapreset").isDirectory());
         EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
@@ -334,36 +335,36 @@ TEST (UserPresets, ArrowsStepThroughFactoryRowsAndUserFiles)
     TemporaryHome temp;
     KestrelProcessor maker;
     setPlain (maker, "mix", 0.2f);
-    ASSERT_TRUE (maker.saveUserFile (KestrelProcessor::userDir().getChildFile ("b")));
+    ASSERT_TRUE (maker.presets().saveUserFile (user_presets::folder().getChildFile ("b")));
     setPlain (maker, "mix", 0.1f);
-    ASSERT_TRUE (maker.saveUserFile (KestrelProcessor::userDir().getChildFile ("A")));
+    ASSERT_TRUE (maker.presets().saveUserFile (user_presets::folder().getChildFile ("A")));
 
     KestrelProcessor p;
-    p.applyFactory (42);
+    p.presets().applyFactory (42);
     const char* forward[] = { "A", "b", "Default", "Vocal Classic" };
     for (auto name : forward)
     {
-        p.stepPreset (+1);
-        EXPECT_EQ (p.presetName(), name);
+        p.presets().stepPreset (+1);
+        EXPECT_EQ (p.presets().presetName(), name);
     }
     const char* backward[] = { "Default", "b", "A", "Ambient Wash" };
     for (auto name : backward)
     {
-        p.stepPreset (-1);
-        EXPECT_EQ (p.presetName(), name);
+        p.presets().stepPreset (-1);
+        EXPECT_EQ (p.presets().presetName(), name);
     }
-    p.stepPreset (+1);
+    p.presets().stepPreset (+1);
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.1f);
-    EXPECT_EQ (p.presetFile(), KestrelProcessor::userDir().getChildFile ("A.oapreset"));
-    EXPECT_FALSE (p.presetModified());
+    EXPECT_EQ (p.presets().presetFile(), user_presets::folder().getChildFile ("A.oapreset"));
+    EXPECT_FALSE (p.presets().presetModified());
 
     // A current file that has gone from the folder steps to either end of the combined list.
-    p.presetFile().deleteFile();
-    p.stepPreset (-1);
-    EXPECT_EQ (p.presetName(), "b");
-    p.applyUserFile (KestrelProcessor::userDir().getChildFile ("b.oapreset"));
-    KestrelProcessor::userDir().getChildFile ("b.oapreset").deleteFile();
-    p.stepPreset (+1);
-    EXPECT_EQ (p.presetName(), "Default");
+    p.presets().presetFile().deleteFile();
+    p.presets().stepPreset (-1);
+    EXPECT_EQ (p.presets().presetName(), "b");
+    p.presets().applyUserFile (user_presets::folder().getChildFile ("b.oapreset"));
+    user_presets::folder().getChildFile ("b.oapreset").deleteFile();
+    p.presets().stepPreset (+1);
+    EXPECT_EQ (p.presets().presetName(), "Default");
 }
 } // namespace

@@ -70,11 +70,11 @@ std::vector<Preset> collectPresets()
         // state, which the preset files below leave empty.
         if (processor.getBypassParameter() == nullptr)
             fail ("the processor has no bypass parameter, which the VST3 state written here assumes");
-        processor.applyFactory (i);
+        processor.presets().applyFactory (i);
         Preset p;
         p.name = k_presets::kPresets[static_cast<size_t> (i)].name;
-        if (processor.presetName() != p.name)
-            fail ("choosing \"" + p.name + "\" left the preset \"" + processor.presetName() + "\"");
+        if (processor.presets().presetName() != p.name)
+            fail ("choosing \"" + p.name + "\" left the preset \"" + processor.presets().presetName() + "\"");
         p.slug = slugOf (p.name);
         if (p.slug.isEmpty() || ! slugs.insert (p.slug).second)
             fail ("\"" + p.name + "\" gives no name of its own for a file or URI");

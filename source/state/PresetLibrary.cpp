@@ -1,6 +1,6 @@
-// Preset loading, the current preset's identity, stepping with the preset box's arrows and the modified
-// mark.
-#include "PluginProcessor.h"
+#include "PresetLibrary.h"
+
+#include "UserPresetFiles.h"
 
 #include <cmath>
 #include <limits>
@@ -30,8 +30,18 @@ float expectedValue (const juce::RangedAudioParameter& p, const k_presets::Value
 }
 } // namespace
 
-void KestrelProcessor::applyValues (const k_presets::ValueMap& values, const juce::String& name,
-                                    const juce::String& file)
+Sound PresetLibrary::sound() const
+{
+    Sound s;
+    s.values.reserve (static_cast<size_t> (soundParams.size()));
+    for (const auto* p : soundParams)
+        s.values.push_back (p->getValue());
+    s.preset = tree.get (kPreset).toString();
+    s.presetFile = tree.get (kPresetFile).toString();
+    return s;
+}
+
+void PresetLibrary::applyValues (const k_presets::ValueMap& values, const juce::String& name, const juce::String& file)
 {
     const bool locked = mixLock();
     for (auto* p : soundParams)
@@ -48,27 +58,27 @@ void KestrelProcessor::applyValues (const k_presets::ValueMap& values, const juc
         p->setValueNotifyingHost (target);
         p->endChangeGesture();
     }
-    setPresetIdentity (name, file);
+    setIdentity (name, file);
 }
 
-void KestrelProcessor::setPresetIdentity (const juce::String& name, const juce::String& file)
+void PresetLibrary::setIdentity (const juce::String& name, const juce::String& file)
 {
-    setRootProperty (kPreset, name);
-    setRootProperty (kPresetFile, file);
+    tree.set (kPreset, name);
+    tree.set (kPresetFile, file);
 }
 
-void KestrelProcessor::applyFactory (int index)
+void PresetLibrary::applyFactory (int index)
 {
     const auto* preset = k_presets::row (index);
     if (preset == nullptr)
         return;
-    fileValues.clear();
+    reference.clear();
     applyValues (k_presets::parseFactory (index), preset->name, {});
 }
 
-int KestrelProcessor::factoryIndex() const
+int PresetLibrary::factoryIndex() const
 {
-    if (rootProperty (kPresetFile).toString().isNotEmpty())
+    if (tree.get (kPresetFile).toString().isNotEmpty())
         return -1;
     const auto name = presetName();
     for (int i = 0; i < k_presets::kCount; ++i)
@@ -77,25 +87,25 @@ int KestrelProcessor::factoryIndex() const
     return -1;
 }
 
-juce::String KestrelProcessor::presetName() const
+juce::String PresetLibrary::presetName() const
 {
-    const auto name = rootProperty (kPreset);
+    const auto name = tree.get (kPreset);
     return name.isVoid() ? juce::String (k_presets::kPresets[0].name) : name.toString();
 }
 
-juce::File KestrelProcessor::presetFile() const
+juce::File PresetLibrary::presetFile() const
 {
     // Only a full path names a file; anything else in a damaged project names none.
-    const auto path = rootProperty (kPresetFile).toString();
+    const auto path = tree.get (kPresetFile).toString();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-bool KestrelProcessor::mixLock() const
+bool PresetLibrary::mixLock() const
 {
-    return static_cast<bool> (rootProperty (kMixLock));
+    return static_cast<bool> (tree.get (kMixLock));
 }
 
-int KestrelProcessor::stepTarget (int delta, const juce::Array<juce::File>& files) const
+int PresetLibrary::stepTarget (int delta, const juce::Array<juce::File>& files) const
 {
     const int count = k_presets::kCount + files.size();
     int current = factoryIndex();
@@ -116,9 +126,9 @@ int KestrelProcessor::stepTarget (int delta, const juce::Array<juce::File>& file
     return ((count + delta + current) % count + count) % count;
 }
 
-void KestrelProcessor::stepPreset (int delta)
+void PresetLibrary::stepPreset (int delta)
 {
-    const auto files = userFiles();
+    const auto files = user_presets::list();
     const int target = stepTarget (delta, files);
     if (target < k_presets::kCount)
         applyFactory (target);
@@ -126,17 +136,52 @@ void KestrelProcessor::stepPreset (int delta)
         applyUserFile (files[target - k_presets::kCount]);
 }
 
-bool KestrelProcessor::presetModified() const
+bool PresetLibrary::presetModified() const
 {
     const int index = factoryIndex();
-    if (index < 0 && fileValues.empty())
+    if (index < 0 && reference.empty())
         return false;
 
-    const auto reference = index >= 0 ? k_presets::parseFactory (index) : fileValues;
+    const auto expected = index >= 0 ? k_presets::parseFactory (index) : reference;
     const bool locked = mixLock();
     for (const auto* p : soundParams)
         if (! presetSkips (p->paramID, locked)
-            && std::abs (p->getValue() - expectedValue (*p, reference)) > kModifiedTolerance)
+            && std::abs (p->getValue() - expectedValue (*p, expected)) > kModifiedTolerance)
             return true;
     return false;
+}
+
+void PresetLibrary::applyUserFile (const juce::File& file)
+{
+    const auto values = user_presets::load (file);
+    if (! values)
+        return;
+    reference = *values;
+    applyValues (*values, file.getFileNameWithoutExtension(), file.getFullPathName());
+}
+
+juce::File PresetLibrary::proposedUserFile() const
+{
+    return user_presets::named (factoryIndex() == 0 ? juce::String ("My Preset") : presetName());
+}
+
+bool PresetLibrary::saveUserFile (const juce::File& chosen)
+{
+    const auto target = user_presets::target (chosen);
+    std::vector<std::pair<juce::String, float>> values;
+    for (const auto* p : soundParams)
+        values.emplace_back (p->paramID, p->convertFrom0to1 (p->getValue()));
+    const auto written = user_presets::write (target, values);
+    if (! written)
+        return false;
+
+    reference = *written;
+    setIdentity (target.getFileNameWithoutExtension(), target.getFullPathName());
+    return true;
+}
+
+void PresetLibrary::refreshFileValues (const juce::String& path)
+{
+    // Only a full path names a file; a damaged project may hold anything else.
+    reference = juce::File::isAbsolutePath (path) ? user_presets::entries (juce::File (path)) : k_presets::ValueMap {};
 }

@@ -1,7 +1,8 @@
 // The block the host keeps in its project: the live parameters and root properties, plus the parked
 // compare slot, so that an A/B comparison survives a save and reload.
+#include "StateBlock.h"
+
 #include "ForeignXml.h"
-#include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,66 +141,14 @@ float livePlainToSave (const juce::RangedAudioParameter& p, float held, float no
 
 } // namespace
 
-KestrelProcessor::Sound KestrelProcessor::sound() const
-{
-    Sound s;
-    s.values.reserve (static_cast<size_t> (soundParams.size()));
-    for (const auto* p : soundParams)
-        s.values.push_back (p->getValue());
-    s.preset = rootProperty (kPreset).toString();
-    s.presetFile = rootProperty (kPresetFile).toString();
-    return s;
-}
-
-KestrelProcessor::Sound KestrelProcessor::parked() const
-{
-    const juce::ScopedLock lock (abLock);
-    return { otherValues, otherPreset, otherPresetFile };
-}
-
-int KestrelProcessor::liveSlot() const
-{
-    return slot.load();
-}
-
-void KestrelProcessor::park (const Sound& other, int live)
-{
-    const juce::ScopedLock lock (abLock);
-    otherValues = other.values;
-    otherPreset = other.preset;
-    otherPresetFile = other.presetFile;
-    slot.store (live);
-}
-
-juce::var KestrelProcessor::rootProperty (const juce::Identifier& name) const
-{
-    // A restore on a host thread swaps the whole tree: read the copy that is replaced in one step.
-    const juce::ScopedLock lock (cacheLock);
-    if (const auto* value = rootCache.getVarPointer (name))
-        return *value;
-    return {};
-}
-
-void KestrelProcessor::setRootProperty (const juce::Identifier& name, const juce::var& value)
-{
-    const juce::ScopedLock lock (propertyLock);
-    tree.state.setProperty (name, value, nullptr);
-    const juce::ScopedLock cache (cacheLock);
-    rootCache.set (name, value);
-}
-
-void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
+void StateBlock::write (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock serial (stateLock);
-    juce::ValueTree copy;
-    {
-        const juce::ScopedLock lock (propertyLock);
-        copy = tree.copyState();
-    }
+    auto copy = tree.copy();
     copy.removeChild (copy.getChildWithName (kOther), nullptr);
 
     // A restore follows the last child that names a parameter; its value is the one the parameter holds.
-    for (auto* p : getParameters())
+    for (auto* p : parameters.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             if (auto child = lastChildWithId (copy, ranged->paramID); child.hasProperty (kValue))
             {
@@ -211,38 +160,36 @@ void KestrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // The parameter state's lock was released with the copy: the two locks are never held together.
     juce::ValueTree other (kOther);
+    const auto [parked, live] = slots.parkedWithLiveSlot();
+    other.setProperty (kSlot, live, nullptr);
+    other.setProperty (kPreset, parked.preset, nullptr);
+    other.setProperty (kPresetFile, parked.presetFile, nullptr);
+    const auto count = std::min (static_cast<size_t> (soundParams.size()), parked.values.size());
+    for (size_t i = 0; i < count; ++i)
     {
-        const juce::ScopedLock lock (abLock);
-        other.setProperty (kSlot, slot.load(), nullptr);
-        other.setProperty (kPreset, otherPreset, nullptr);
-        other.setProperty (kPresetFile, otherPresetFile, nullptr);
-        const auto count = std::min (static_cast<size_t> (soundParams.size()), otherValues.size());
-        for (size_t i = 0; i < count; ++i)
-        {
-            const auto* p = soundParams[static_cast<int> (i)];
-            juce::ValueTree param (kParam);
-            param.setProperty (kId, p->paramID, nullptr);
-            param.setProperty (kValue, static_cast<double> (parkedPlainToSave (*p, otherValues[i])), nullptr);
-            other.appendChild (param, nullptr);
-        }
+        const auto* p = soundParams[static_cast<int> (i)];
+        juce::ValueTree param (kParam);
+        param.setProperty (kId, p->paramID, nullptr);
+        param.setProperty (kValue, static_cast<double> (parkedPlainToSave (*p, parked.values[i])), nullptr);
+        other.appendChild (param, nullptr);
     }
     copy.appendChild (other, nullptr);
 
     if (auto xml = copy.createXml())
-        copyXmlToBinary (*xml, destData);
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool StateBlock::read (const void* data, int sizeInBytes)
 {
     auto xml = readStateBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
-        return;
+        return false;
 
     if (! dropRepeatedAttributes (*xml))
-        return;
+        return false;
     for (auto* child : xml->getChildIterator())
         if (! dropRepeatedAttributes (*child))
-            return;
+            return false;
 
     const juce::ScopedLock serial (stateLock);
     // The parked slot is the first ABOTHER part. Any later one is dropped: kept in the tree, it would be
@@ -267,29 +214,19 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         if (std::isfinite (child->getDoubleAttribute (kValue)))
             continue;
-        if (auto* p = tree.getParameter (child->getStringAttribute (kId)))
+        if (auto* p = parameters.getParameter (child->getStringAttribute (kId)))
             child->setAttribute (kValue, static_cast<double> (plainDefault (*p)));
     }
 
-    {
-        const juce::ScopedLock lock (propertyLock);
-        tree.replaceState (juce::ValueTree::fromXml (*xml));
-        const juce::ScopedLock cache (cacheLock);
-        rootCache.clear();
-        for (int i = 0; i < tree.state.getNumProperties(); ++i)
-        {
-            const auto name = tree.state.getPropertyName (i);
-            rootCache.set (name, tree.state.getProperty (name));
-        }
-    }
+    tree.replace (juce::ValueTree::fromXml (*xml));
 
     // Parameters the block does not mention (written before they existed) go back to their defaults.
-    for (auto* p : getParameters())
+    for (auto* p : parameters.processor.getParameters())
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
             if (firstChildWithId (*xml, withId->getParameterID()) == nullptr)
                 p->setValueNotifyingHost (p->getDefaultValue());
 
-    Sound s = sound();
+    Sound s = library.sound();
     int live = 0;
     if (other != nullptr)
     {
@@ -309,7 +246,8 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
             }
         }
     }
-    park (s, live);
+    slots.park (s, live);
 
-    historyReset.store (true, std::memory_order_release);
+    slots.restored();
+    return true;
 }

@@ -1,7 +1,4 @@
-// The A/B compare slots and the undo history. A history entry covers both slots and which one is live,
-// so undo also reverts slot swaps, copies and preset loads. Everything here runs on the message thread;
-// only the parked slot (under abLock) and historyReset are shared with the host's state calls.
-#include "PluginProcessor.h"
+#include "CompareSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,23 +25,58 @@ bool onMessageThread()
 }
 } // namespace
 
-KestrelProcessor::Step KestrelProcessor::step() const
+CompareSlots::CompareSlots (PresetLibrary& presets, const juce::Array<juce::RangedAudioParameter*>& sound)
+    : library (presets), soundParams (sound)
 {
-    auto live = sound();
+    park (library.sound(), 0);
+}
+
+CompareSlots::~CompareSlots()
+{
+    cancelPendingUpdate();
+}
+
+Sound CompareSlots::parked() const
+{
+    const juce::ScopedLock lock (parkedLock);
+    return other;
+}
+
+std::pair<Sound, int> CompareSlots::parkedWithLiveSlot() const
+{
+    const juce::ScopedLock lock (parkedLock);
+    return { other, slot.load() };
+}
+
+int CompareSlots::liveSlot() const
+{
+    return slot.load();
+}
+
+void CompareSlots::park (const Sound& sound, int live)
+{
+    const juce::ScopedLock lock (parkedLock);
+    other = sound;
+    slot.store (live);
+}
+
+CompareSlots::Step CompareSlots::step() const
+{
+    auto live = library.sound();
     Step s;
     s.values = std::move (live.values);
     s.preset = live.preset;
     s.presetFile = live.presetFile;
 
-    const juce::ScopedLock lock (abLock);
-    s.otherValues = otherValues;
-    s.otherPreset = otherPreset;
-    s.otherPresetFile = otherPresetFile;
+    const juce::ScopedLock lock (parkedLock);
+    s.otherValues = other.values;
+    s.otherPreset = other.preset;
+    s.otherPresetFile = other.presetFile;
     s.slot = slot.load();
     return s;
 }
 
-bool KestrelProcessor::sameStep (const Step& a, const Step& b)
+bool CompareSlots::sameStep (const Step& a, const Step& b)
 {
     return a.slot == b.slot && a.values.size() == b.values.size() && a.preset == b.preset
            && a.presetFile == b.presetFile && closeValues (a.values, b.values)
@@ -52,7 +84,7 @@ bool KestrelProcessor::sameStep (const Step& a, const Step& b)
            && a.otherPresetFile == b.otherPresetFile && closeValues (a.otherValues, b.otherValues);
 }
 
-bool KestrelProcessor::consumeHistoryReset()
+bool CompareSlots::consumeHistoryReset()
 {
     if (! historyReset.exchange (false, std::memory_order_acq_rel))
         return false;
@@ -62,16 +94,16 @@ bool KestrelProcessor::consumeHistoryReset()
     return true;
 }
 
-void KestrelProcessor::settlePendingMark()
+void CompareSlots::settlePendingMark()
 {
-    if (! later.isUpdatePending())
+    if (! isUpdatePending())
         return;
-    later.cancelPendingUpdate();
+    cancelPendingUpdate();
     inGesture = false;
     abMark();
 }
 
-void KestrelProcessor::abMark()
+void CompareSlots::abMark()
 {
     consumeHistoryReset();
     auto s = step();
@@ -86,7 +118,7 @@ void KestrelProcessor::abMark()
     historyIndex = static_cast<int> (history.size()) - 1;
 }
 
-void KestrelProcessor::abApply (const Step& target)
+void CompareSlots::abApply (const Step& target)
 {
     const bool wasApplying = applying;
     applying = true;
@@ -100,14 +132,14 @@ void KestrelProcessor::abApply (const Step& target)
         p->setValueNotifyingHost (target.values[i]);
         p->endChangeGesture();
     }
-    setPresetIdentity (target.preset, target.presetFile);
+    library.setIdentity (target.preset, target.presetFile);
     applying = wasApplying;
 
     park ({ target.otherValues, target.otherPreset, target.otherPresetFile }, target.slot);
-    refreshFileValues (target.presetFile);
+    library.refreshFileValues (target.presetFile);
 }
 
-void KestrelProcessor::abSelect (int target)
+void CompareSlots::abSelect (int target)
 {
     settlePendingMark();
     if (target == slot.load())
@@ -116,12 +148,12 @@ void KestrelProcessor::abSelect (int target)
 
     Step t;
     {
-        const juce::ScopedLock lock (abLock);
-        t.values = otherValues;
-        t.preset = otherPreset;
-        t.presetFile = otherPresetFile;
+        const juce::ScopedLock lock (parkedLock);
+        t.values = other.values;
+        t.preset = other.preset;
+        t.presetFile = other.presetFile;
     }
-    auto live = sound();
+    auto live = library.sound();
     t.otherValues = std::move (live.values);
     t.otherPreset = live.preset;
     t.otherPresetFile = live.presetFile;
@@ -131,22 +163,20 @@ void KestrelProcessor::abSelect (int target)
     abMark();
 }
 
-void KestrelProcessor::copyToOther()
+void CompareSlots::copyToOther()
 {
     settlePendingMark();
     abMark();
     {
         // The live slot index is left alone: a restore on a host thread may be setting it.
-        auto live = sound();
-        const juce::ScopedLock lock (abLock);
-        otherValues = std::move (live.values);
-        otherPreset = live.preset;
-        otherPresetFile = live.presetFile;
+        auto live = library.sound();
+        const juce::ScopedLock lock (parkedLock);
+        other = std::move (live);
     }
     abMark();
 }
 
-void KestrelProcessor::undo()
+void CompareSlots::undo()
 {
     // A change made without a gesture (host automation) is recorded first, so that redo can return to it.
     settlePendingMark();
@@ -158,7 +188,7 @@ void KestrelProcessor::undo()
     }
 }
 
-void KestrelProcessor::redo()
+void CompareSlots::redo()
 {
     settlePendingMark();
     if (consumeHistoryReset() || historyIndex < 0)
@@ -170,7 +200,7 @@ void KestrelProcessor::redo()
     }
 }
 
-bool KestrelProcessor::canUndo()
+bool CompareSlots::canUndo()
 {
     settlePendingMark();
     if (consumeHistoryReset())
@@ -182,7 +212,7 @@ bool KestrelProcessor::canUndo()
     return false;
 }
 
-bool KestrelProcessor::canRedo()
+bool CompareSlots::canRedo()
 {
     settlePendingMark();
     if (consumeHistoryReset())
@@ -190,12 +220,12 @@ bool KestrelProcessor::canRedo()
     return historyIndex >= 0 && static_cast<size_t> (historyIndex + 1) < history.size();
 }
 
-void KestrelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+void CompareSlots::gestureBegan (const juce::AudioProcessorParameter* parameter)
 {
     // The thread comes first: a host thread must not even read the message thread's flags.
     if (! onMessageThread())
         return;
-    if (inGesture || applying || ! coversParameter (parameterIndex))
+    if (inGesture || applying || ! covers (parameter))
         return;
 
     // A gesture that starts before the previous one's closing mark arrived records that mark first.
@@ -204,20 +234,25 @@ void KestrelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioPro
     abMark();
 }
 
-void KestrelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+void CompareSlots::gestureEnded (const juce::AudioProcessorParameter* parameter)
 {
     if (! onMessageThread())
         return;
-    if (applying || ! coversParameter (parameterIndex))
+    if (applying || ! covers (parameter))
         return;
 
     // A preset load ends one gesture per parameter: they all close with a single mark.
-    later.triggerAsyncUpdate();
+    triggerAsyncUpdate();
 }
 
-bool KestrelProcessor::coversParameter (int parameterIndex) const
+void CompareSlots::handleAsyncUpdate()
 {
-    // The bypass is the host's, not part of the sound: switching it never records a step.
-    const auto* p = getParameters()[parameterIndex];
-    return p != nullptr && std::any_of (soundParams.begin(), soundParams.end(), [p] (const auto* q) { return q == p; });
+    inGesture = false;
+    abMark();
+}
+
+bool CompareSlots::covers (const juce::AudioProcessorParameter* parameter) const
+{
+    return parameter != nullptr
+           && std::any_of (soundParams.begin(), soundParams.end(), [parameter] (const auto* q) { return q == parameter; });
 }

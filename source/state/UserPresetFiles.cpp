@@ -1,7 +1,7 @@
-// User preset files: the per-user folder, its listing, the file format, loading and saving.
+#include "UserPresetFiles.h"
+
 #include "ForeignXml.h"
 #include "OutsideFile.h"
-#include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,6 @@ const juce::String kRootTag { "OrbisPreset" };
 const juce::String kParamTag { "param" };
 const juce::String kProduct { "Tarn 480" };
 const juce::String kExtension { ".oapreset" };
-
-// Power and send use belong to the session, not to the sound: a preset file neither stores nor sets them.
-bool fileSkips (const juce::String& id)
-{
-    return id == "bypass" || id == "wetonly";
-}
 
 // The "param" entries of a preset root (any letter case), id to value; a later duplicate wins. A value
 // that is no finite float (not a number, infinite, or too large for a float) is left out: the parameter
@@ -59,7 +53,9 @@ std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
 }
 } // namespace
 
-juce::File KestrelProcessor::userDir()
+namespace user_presets
+{
+juce::File folder()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 #if JUCE_MAC
@@ -72,9 +68,9 @@ juce::File KestrelProcessor::userDir()
     return base.getChildFile ("ORBIS AUDIO").getChildFile ("Tarn 480");
 }
 
-juce::Array<juce::File> KestrelProcessor::userFiles()
+juce::Array<juce::File> list()
 {
-    auto files = userDir().findChildFiles (juce::File::findFiles, false, "*" + kExtension);
+    auto files = folder().findChildFiles (juce::File::findFiles, false, "*" + kExtension);
     // A FIFO or a device under a preset's name is no preset: the menu does not offer it.
     files.removeIf ([] (const juce::File& f) { return ! outside_file::isRegular (f); });
     // Names that differ only in letter case (possible on this system) still come out in a fixed order.
@@ -87,77 +83,74 @@ juce::Array<juce::File> KestrelProcessor::userFiles()
     return files;
 }
 
-void KestrelProcessor::applyUserFile (const juce::File& file)
+bool storesParameter (const juce::String& id)
+{
+    return id != "bypass" && id != "wetonly";
+}
+
+std::optional<k_presets::ValueMap> load (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return;
+        return std::nullopt;
 
     const auto root = presetRoot (file);
     if (root == nullptr || root->getStringAttribute ("product") != kProduct)
-        return;
+        return std::nullopt;
 
     auto values = fileEntries (*root);
     for (auto it = values.begin(); it != values.end();)
-        it = fileSkips (it->first) ? values.erase (it) : std::next (it);
-
-    fileValues = values;
-    applyValues (values, file.getFileNameWithoutExtension(), file.getFullPathName());
+        it = storesParameter (it->first) ? std::next (it) : values.erase (it);
+    return values;
 }
 
-juce::File KestrelProcessor::proposedUserFile() const
+k_presets::ValueMap entries (const juce::File& file)
 {
-    const auto name = factoryIndex() == 0 ? juce::String ("My Preset") : presetName();
-    return userDir().getChildFile (name + kExtension);
+    if (const auto root = presetRoot (file))
+        return fileEntries (*root);
+    return {};
 }
 
-bool KestrelProcessor::saveUserFile (const juce::File& chosen)
+juce::File target (const juce::File& chosen)
 {
-    // Whatever the user typed after the last dot is taken for an extension, and a name without one gets it.
-    const auto target = chosen.getSiblingFile (chosen.getFileName().upToLastOccurrenceOf (".", false, false)
-                                               + kExtension);
+    return chosen.getSiblingFile (chosen.getFileName().upToLastOccurrenceOf (".", false, false) + kExtension);
+}
 
+juce::File named (const juce::String& name)
+{
+    return folder().getChildFile (name + kExtension);
+}
+
+std::optional<k_presets::ValueMap> write (const juce::File& file,
+                                          const std::vector<std::pair<juce::String, float>>& values)
+{
     juce::XmlElement root (kRootTag);
     root.setAttribute ("product", kProduct);
     root.setAttribute ("version", "1");
     k_presets::ValueMap written;
-    for (const auto* p : soundParams)
+    for (const auto& [id, value] : values)
     {
-        if (fileSkips (p->paramID))
+        if (! storesParameter (id))
             continue;
-        const float value = p->convertFrom0to1 (p->getValue());
         auto* child = root.createNewChildElement (kParamTag);
-        child->setAttribute ("id", p->paramID);
+        child->setAttribute ("id", id);
         child->setAttribute ("value", static_cast<double> (value));
-        written[p->paramID] = value;
+        written[id] = value;
     }
 
-    target.getParentDirectory().createDirectory();
+    file.getParentDirectory().createDirectory();
     // Written beside the target and moved over it, so a failed write never leaves half a preset behind.
-    const juce::TemporaryFile temp (target);
+    const juce::TemporaryFile temp (file);
     {
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
-            return false;
+            return std::nullopt;
         root.writeTo (out, {});
         out.flush();
         if (out.getStatus().failed())
-            return false;
+            return std::nullopt;
     }
     if (! temp.overwriteTargetFileWithTemporary())
-        return false;
-
-    fileValues = written;
-    setPresetIdentity (target.getFileNameWithoutExtension(), target.getFullPathName());
-    return true;
+        return std::nullopt;
+    return written;
 }
-
-void KestrelProcessor::refreshFileValues (const juce::String& path)
-{
-    fileValues.clear();
-    // Only a full path names a file; a damaged project may hold anything else.
-    if (! juce::File::isAbsolutePath (path))
-        return;
-
-    if (const auto root = presetRoot (juce::File (path)))
-        fileValues = fileEntries (*root);
-}
+} // namespace user_presets

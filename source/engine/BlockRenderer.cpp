@@ -1,6 +1,6 @@
 // The block renderer: one host block through the machines, the extras chain and the dry/wet mix.
-// Audio thread only: nothing here allocates, locks or waits.
-#include "PluginProcessor.h"
+// process runs on the audio thread: nothing it calls allocates, locks or waits.
+#include "BlockRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,10 @@
 
 namespace
 {
-// Note lengths in beats of the Pre+ note list.
-constexpr double kNoteBeats[] = { 0.0625, 0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.375, 0.5, 2.0 / 3.0, 0.75, 1.0 };
-constexpr double kDefaultTempo = 120.0;
 constexpr double kDualRampSeconds = 0.03;
 
 // A transport start clears the machines only after input and output have stayed below these levels
-// for KestrelProcessor::kQuietHoldSeconds. With the converters' hiss on the output never falls
+// for BlockRenderer::kQuietHoldSeconds. With the converters' hiss on the output never falls
 // silent; its floor then sits above the hiss (-88 dBFS RMS from the loudest program).
 constexpr float kQuietInputPeak = 1.0e-5f;        // -100 dBFS
 constexpr double kQuietOutputRms = 1.0e-5;        // -100 dBFS
@@ -80,110 +77,60 @@ void raiseTo (std::atomic<float>& meter, float value) noexcept
 }
 } // namespace
 
-void KestrelProcessor::Ramp::jump (float value)
+int BlockRenderer::prepare (double sampleRate, int inputs, int outputs, const BlockParams& params,
+                            const Transport& transport)
 {
-    current = target = value;
-    step = 0.0f;
-    remaining = 0;
+    numIns = inputs;
+    numOuts = outputs;
+
+    sentParams1 = params.firstMachine();
+    machine1.setParams (sentParams1);
+    machine1.prepare (sampleRate);
+
+    extras.prepare (sampleRate);
+    extras.set (params.extras (transport));
+    extras.reset();
+
+    hostRate = sampleRate;
+
+    sentParams2 = params.secondMachine (sentParams1);
+    machine2.setParams (sentParams2);
+    machine2.prepare (sampleRate);
+
+    secondRunning = false;
+    const auto dual = params.dual();
+    gain1.jump (dual.first);
+    gain2.jump (dual.second);
+    seriesAmount.jump (dual.series);
+    feed1.jump (1.0f);
+    feed2.jump (1.0f);
+    if (params.flag (params::dual))
+        secondRunning = true;
+
+    // The dry path waits for the machine's resampling and its own 4 internal samples.
+    dryLength = machine1.latency + static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
+    dryL.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
+    dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
+    dryScratch.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
+    dryPos = 0;
+
+    // Everything has just been cleared: the first transport start finds every tail gone.
+    quietHold = static_cast<int> (std::lround (sampleRate * kQuietHoldSeconds));
+    quietSamples = quietHold;
+    return dryLength;
 }
 
-void KestrelProcessor::Ramp::moveTo (float value, int length)
+bool BlockRenderer::startsFromSilence (const Transport& transport, bool offline)
 {
-    if (value == target)
-        return;
-    target = value;
-    remaining = length;
-    step = (target - current) / static_cast<float> (length);
-}
-
-float KestrelProcessor::Ramp::advance()
-{
-    if (remaining > 0 && --remaining == 0)
-        current = target;
-    else if (remaining > 0)
-        current += step;
-    return current;
-}
-
-float KestrelProcessor::plain (params::Index index) const
-{
-    return rawValues[static_cast<size_t> (index)]->load (std::memory_order_acquire);
-}
-
-int KestrelProcessor::choice (params::Index index) const
-{
-    return static_cast<int> (std::lround (plain (index)));
-}
-
-bool KestrelProcessor::flag (params::Index index) const
-{
-    return plain (index) >= 0.5f;
-}
-
-vr::Params KestrelProcessor::firstMachineParams (bool on) const
-{
-    vr::Params p;
-    p.program = choice (params::program);
-    p.time = choice (params::time);
-    p.lf = choice (params::lf);
-    p.hf = choice (params::hf);
-    p.predelay = choice (params::predelay);
-    p.ldelay = choice (params::ldelay);
-    p.rdelay = choice (params::rdelay);
-    p.phase = choice (params::phase);
-    p.chorus = choice (params::chorus);
-    p.echo = choice (params::echo);
-    p.outputs = choice (params::outputs);
-    p.noise = flag (params::noise);
-    p.mix = plain (params::mix);
-    p.wetOnly = flag (params::wetonly);
-    p.power = on;
-    return p;
-}
-
-vr::Params KestrelProcessor::secondMachineParams (const vr::Params& first) const
-{
-    vr::Params p = first;
-    p.program = choice (params::program2);
-    p.time = choice (params::time2);
-    p.lf = choice (params::lf2);
-    p.hf = choice (params::hf2);
-    p.predelay = choice (params::predelay2);
-    p.ldelay = choice (params::ldelay2);
-    p.rdelay = choice (params::rdelay2);
-    p.phase = choice (params::phase2);
-    p.chorus = choice (params::chorus2);
-    p.echo = choice (params::echo2);
-    return p;
-}
-
-KestrelProcessor::Transport KestrelProcessor::readTransport() const
-{
-    Transport transport;
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            transport.playing = position->getIsPlaying();
-            if (const auto bpm = position->getBpm())
-                transport.bpm = *bpm;
-        }
-    }
-    return transport;
-}
-
-bool KestrelProcessor::startsFromSilence (const Transport& transport)
-{
-    const bool offline = isNonRealtime();
     const bool starts = (transport.playing && ! wasPlaying) || (offline && ! wasOffline);
     wasPlaying = transport.playing;
     wasOffline = offline;
     return starts && quietSamples >= quietHold;
 }
 
-void KestrelProcessor::trackQuiet (const BlockLevels& levels, int numSamples)
+void BlockRenderer::trackQuiet (const BlockLevels& levels, int numSamples, bool noise)
 {
-    const double floor = flag (params::noise) ? kQuietOutputRmsHiss : kQuietOutputRms;
+    const double floor = noise ? kQuietOutputRmsHiss : kQuietOutputRms;
     const double channels = numOuts;
     const bool quiet = levels.inputPeak <= kQuietInputPeak
                        && levels.outputEnergy <= floor * floor * channels * numSamples;
@@ -192,7 +139,7 @@ void KestrelProcessor::trackQuiet (const BlockLevels& levels, int numSamples)
         freshStartArmed = false;
 }
 
-int KestrelProcessor::firstSound (const juce::AudioBuffer<float>& buffer) const noexcept
+int BlockRenderer::firstSound (const juce::AudioBuffer<float>& buffer) const noexcept
 {
     int first = buffer.getNumSamples();
     for (int ch = 0; ch < numIns; ++ch)
@@ -210,7 +157,7 @@ int KestrelProcessor::firstSound (const juce::AudioBuffer<float>& buffer) const 
     return first;
 }
 
-void KestrelProcessor::clearMachinesAndDryLines() noexcept
+void BlockRenderer::clearMachinesAndDryLines() noexcept
 {
     machine1.reset();
     machine2.reset();
@@ -219,53 +166,14 @@ void KestrelProcessor::clearMachinesAndDryLines() noexcept
     dryPos = 0;
 }
 
-void KestrelProcessor::clearSound() noexcept
+void BlockRenderer::clearSound() noexcept
 {
     clearMachinesAndDryLines();
     extras.reset();
 }
 
-vx::Settings KestrelProcessor::extrasSettings (const Transport& transport) const
-{
-    vx::Settings s;
-    s.duck = plain (params::duck);
-    s.lowCut = plain (params::lowcut);
-    s.highCut = plain (params::highcut);
-    s.width = plain (params::width);
-
-    if (flag (params::presync))
-    {
-        double tempo = kDefaultTempo;
-        if (transport.bpm && *transport.bpm >= 20.0 && *transport.bpm <= 999.0)
-            tempo = *transport.bpm;
-        const int note = std::clamp (choice (params::prenote), 0, 9);
-        s.preSeconds = kNoteBeats[note] * 60.0 / tempo;
-    }
-    else
-    {
-        s.preSeconds = plain (params::preplus) / 1000.0;
-    }
-    return s;
-}
-
-void KestrelProcessor::dualTargets (float& g1, float& g2, float& series) const
-{
-    const float b = std::clamp (plain (params::balance), 0.0f, 1.0f);
-    if (flag (params::dual) && b > 0.0f)
-    {
-        constexpr float halfPi = 1.5707964f;
-        g1 = b >= 1.0f ? 0.0f : std::cos (b * halfPi);
-        g2 = b >= 1.0f ? 1.0f : std::sin (b * halfPi);
-    }
-    else
-    {
-        g1 = 1.0f;
-        g2 = 0.0f;
-    }
-    series = plain (params::routing) >= 0.5f ? 1.0f : 0.0f;
-}
-
-void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
+void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams& params, const Transport& transport,
+                             bool offline)
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -274,8 +182,7 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
 
     // A render that starts from silence starts from a cleared state (what is left of the tails lies
     // below the quiet levels) and is cleared again at its first sound.
-    const auto transport = readTransport();
-    if (startsFromSilence (transport))
+    if (startsFromSilence (transport, offline))
     {
         clearSound();
         freshStartArmed = true;
@@ -292,6 +199,7 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     // Back from pass-through, where both machines were reset. The first machine has not run since and
     // would take its new wet and dry gains at once: the dry signal would step from full level to its
     // mix gain (to nothing with wet only). It ramps instead, as it does when power goes off.
+    const bool on = params.on;
     if (passThrough && on)
     {
         machine1.started = true;
@@ -301,42 +209,41 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
         feed2.moveTo (1.0f, rampLength);
     }
 
-    const auto p1 = firstMachineParams (on);
+    const auto p1 = params.firstMachine();
     if (p1 != sentParams1)
     {
         machine1.setParams (p1);
         sentParams1 = p1;
     }
-    const auto p2 = secondMachineParams (p1);
+    const auto p2 = params.secondMachine (p1);
     if (p2 != sentParams2)
     {
         machine2.setParams (p2);
         sentParams2 = p2;
     }
 
-    extras.set (extrasSettings (transport));
+    extras.set (params.extras (transport));
     if (reset)
     {
         extras.reset();
         secondRunning = false;
     }
 
-    float g1, g2, series;
-    dualTargets (g1, g2, series);
+    const auto dual = params.dual();
     if (reset)
     {
-        gain1.jump (g1);
-        gain2.jump (g2);
-        seriesAmount.jump (series);
+        gain1.jump (dual.first);
+        gain2.jump (dual.second);
+        seriesAmount.jump (dual.series);
     }
     else
     {
-        gain1.moveTo (g1, rampLength);
-        gain2.moveTo (g2, rampLength);
-        seriesAmount.moveTo (series, rampLength);
+        gain1.moveTo (dual.first, rampLength);
+        gain2.moveTo (dual.second, rampLength);
+        seriesAmount.moveTo (dual.series, rampLength);
     }
 
-    if (flag (params::dual))
+    if (params.flag (params::dual))
     {
         // Started with everything else by a reset, the second machine begins at full input; started
         // by Dual while the input plays, it is fed gradually.
@@ -372,9 +279,9 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
     publishMeters (levels.outputPeak);
-    trackQuiet (levels, buffer.getNumSamples());
+    trackQuiet (levels, buffer.getNumSamples(), params.flag (params::noise));
 
-    if (secondRunning && ! flag (params::dual) && gain1.remaining == 0 && gain2.remaining == 0
+    if (secondRunning && ! params.flag (params::dual) && gain1.remaining == 0 && gain2.remaining == 0
         && gain1.current == 1.0f && gain2.current == 0.0f)
     {
         secondRunning = false;
@@ -382,7 +289,7 @@ void KestrelProcessor::run (juce::AudioBuffer<float>& buffer, bool on)
     }
 }
 
-void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
+void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
 {
     float inputPeak = levels.inputPeak;
     float blockPeak = levels.outputPeak;
@@ -459,7 +366,7 @@ void KestrelProcessor::renderMain (juce::AudioBuffer<float>& buffer, int start, 
     levels.outputEnergy += energy;
 }
 
-void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels)
+void BlockRenderer::renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels)
 {
     if (! passThrough)
     {
@@ -485,7 +392,7 @@ void KestrelProcessor::renderPassThrough (juce::AudioBuffer<float>& buffer, Bloc
 // The dry line of one channel over a whole block, leaving the line as the sample-by-sample mix loop
 // would: output i is input i - dryLength, older inputs come from the line. `out` may be `in` or null
 // (the line alone); returns the output's peak and raises inputPeak to the peak of the inputs it keeps.
-float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept
+float BlockRenderer::delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept
 {
     const int size = dryLength + 1;
     float* const ring = line.data();
@@ -514,7 +421,7 @@ float KestrelProcessor::delayBlock (const float* in, float* out, int n, std::vec
     return clearNonFiniteAndPeak (out, n);
 }
 
-void KestrelProcessor::publishMeters (float blockPeak)
+void BlockRenderer::publishMeters (float blockPeak)
 {
     auto takeMeter = [] (vr::Machine& m, int& clips) {
         const auto ratio = static_cast<float> (m.peak / m.clipLevel);
@@ -529,8 +436,8 @@ void KestrelProcessor::publishMeters (float blockPeak)
     if (secondRunning)
         level = std::max (level, takeMeter (machine2, clips));
 
-    raiseTo (inputLevel, level);
-    raiseTo (outputPeak, blockPeak);
+    raiseTo (levelMeters.inputLevel, level);
+    raiseTo (levelMeters.outputPeak, blockPeak);
     if (clips != 0)
-        clipCount.fetch_add (clips, std::memory_order_relaxed);
+        levelMeters.clipCount.fetch_add (clips, std::memory_order_relaxed);
 }

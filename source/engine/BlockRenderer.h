@@ -1,0 +1,105 @@
+#pragma once
+
+#include "BlockParams.h"
+#include "Ramp.h"
+#include "extras/Extras.h"
+#include "machine/Machine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <vector>
+
+// Everything the audio thread touches: the two machines, the extras chain, the Dual section's ramps, the
+// dry lines and the meters. It renders one host block at a time from a parameter snapshot and the
+// host's transport; nothing in process allocates, locks or waits.
+class BlockRenderer
+{
+public:
+    // Meter values: written by the audio thread, read (and cleared) by the editor.
+    struct Meters
+    {
+        std::atomic<float> inputLevel { 0.0f };
+        std::atomic<float> outputPeak { 0.0f };
+        std::atomic<int> clipCount { 0 };
+    };
+
+    // How long input and output must stay silent before a transport start may clear the machines:
+    // longer than any sound can wait inside without reaching the output (Pre+ holds it at most 2 s,
+    // the programs' delays about a third of a second).
+    static constexpr double kQuietHoldSeconds = 3.0;
+
+    // Sizes and clears everything for a rate and the channel counts (1 or 2 each) and returns the
+    // latency in samples. Not on the audio thread.
+    int prepare (double sampleRate, int inputs, int outputs, const BlockParams& params, const Transport& transport);
+
+    // Renders one host block in place; `offline` is whether the host renders offline.
+    void process (juce::AudioBuffer<float>& buffer, const BlockParams& params, const Transport& transport,
+                  bool offline);
+
+    // Asks for a clear of the machines and the dry lines at the next block; any thread.
+    void requestReset() noexcept { resetPending.store (true, std::memory_order_release); }
+
+    Meters& meters() noexcept { return levelMeters; }
+
+private:
+    // What a rendered block leaves behind: the peaks of its input and output, and its output energy.
+    struct BlockLevels
+    {
+        float inputPeak = 0.0f;
+        float outputPeak = 0.0f;
+        double outputEnergy = 0.0;   // sum of the squares of every output sample
+    };
+
+    // Renders samples [start, end) of the block and adds them to levels.
+    void renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
+    void renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
+    float delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept;
+    void publishMeters (float blockPeak);
+    // Whether the host starts a render in this block (its transport starts, or an offline render
+    // begins) after nothing has sounded in or out for long enough that every tail is gone.
+    bool startsFromSilence (const Transport& transport, bool offline);
+    void trackQuiet (const BlockLevels& levels, int numSamples, bool noise);
+    // The first sample of the block with sound at the input, or the block's length.
+    int firstSound (const juce::AudioBuffer<float>& buffer) const noexcept;
+    // Clears the machines (their random generators and sweeps with them) and the dry lines; with
+    // clearSound the extras chain too, as a fresh instance starts.
+    void clearMachinesAndDryLines() noexcept;
+    void clearSound() noexcept;
+
+    vr::Machine machine1, machine2;
+    vx::Extras extras;
+    vr::Params sentParams1, sentParams2;
+    Ramp gain1, gain2, seriesAmount;
+    // The machines' inputs, faded in when a machine starts from a reset while the input plays (Dual
+    // turned on, power back from pass-through): its memories are empty, and a signal that is already
+    // playing would reach its outputs as a step.
+    Ramp feed1, feed2;
+    bool secondRunning = false;
+    bool passThrough = false;
+
+    double hostRate = 48000.0;
+    int numIns = 0;
+    int numOuts = 0;
+
+    std::vector<float> dryL, dryR;
+    std::vector<float> dryScratch;   // a block's first outputs in pass-through, read from a dry line
+    int dryPos = 0;
+    int dryLength = 0;
+
+    std::atomic<bool> resetPending { false };
+
+    // Renders from silence repeat: when the host starts a render (its transport starts, or an offline
+    // render begins) after a long enough silence in and out, the machines are cleared at the render's
+    // first sound, so from there on their random generators, sweeps and hiss run exactly as a fresh
+    // instance's do, however the host cut its blocks or pre-rolled before. quietSamples counts host
+    // samples of that silence, up to quietHold; a clear sets it full. freshStartArmed waits for the
+    // first sound; any sound out before it (which a silence that long rules out) disarms it.
+    bool wasPlaying = false;
+    bool wasOffline = false;
+    bool freshStartArmed = false;
+    int quietSamples = 0;
+    int quietHold = 0;
+
+    Meters levelMeters;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CompareSlots.h"
+#include "PresetLibrary.h"
+#include "StateTree.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The block the host keeps in its project, written and read on any host thread: the parameter state
+// tree with its root properties, plus the parked compare slot.
+class StateBlock
+{
+public:
+    StateBlock (juce::AudioProcessorValueTreeState& parameterState, StateTree& stateTree, PresetLibrary& presets,
+                CompareSlots& compareSlots, const juce::Array<juce::RangedAudioParameter*>& sound)
+        : parameters (parameterState), tree (stateTree), library (presets), slots (compareSlots), soundParams (sound)
+    {
+    }
+
+    void write (juce::MemoryBlock& destData);
+    // Restores a block; a block that cannot be used changes nothing and returns false.
+    bool read (const void* data, int sizeInBytes);
+
+private:
+    juce::AudioProcessorValueTreeState& parameters;
+    StateTree& tree;
+    PresetLibrary& library;
+    CompareSlots& slots;
+    const juce::Array<juce::RangedAudioParameter*>& soundParams;
+    // Held through a whole save or restore, so that one host thread's save never catches another's
+    // restore half done. Taken before any other lock.
+    juce::CriticalSection stateLock;
+};
