@@ -1,0 +1,75 @@
+// The block renderer on its own: handed the parameter snapshot and transport that the processor would
+// hand it, it renders exactly what the plug-in renders, with no processor around it.
+#include "engine/BlockRenderer.h"
+#include "support/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 300;
+
+BlockParams snapshotOf (ProcessorRig& rig, bool on)
+{
+    BlockParams block;
+    for (size_t i = 0; i < params::kIds.size(); ++i)
+        block.values[i] = rig.get (params::kIds[i]);
+    block.on = on;
+    return block;
+}
+
+TEST (BlockRenderer, RendersAloneAsThePluginDoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        bool on;
+    };
+    const Case cases[] = {
+        { "defaults", {}, true },
+        { "Dual in series, Echo behind Chorus, every extra", { { "program", 3 }, { "dual", 1 }, { "routing", 1 },
+          { "balance", 0.6f }, { "program2", 4 }, { "duck", 0.4f }, { "lowcut", 200 }, { "highcut", 6000 },
+          { "preplus", 120 }, { "width", 1.5f }, { "noise", 1 } }, true },
+        { "power off", { { "program", 1 } }, false },
+    };
+
+    const auto input = noise (static_cast<int> (kRate), 0.3f);
+    std::vector<float> silence (input.size(), 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorRig rig;
+        for (const auto& [id, value] : c.settings)
+            rig.set (id, value);
+        rig.set ("bypass", c.on ? 0.0f : 1.0f);
+        rig.prepare (kRate, kBlock);
+        // Silence after the burst, so that the comparison covers the tails too.
+        const auto expected = rig.render ({ input, input }, kBlock);
+        const auto expectedTail = rig.render ({ silence, silence }, kBlock);
+
+        BlockRenderer renderer;
+        const auto params = snapshotOf (rig, c.on);
+        EXPECT_EQ (renderer.prepare (kRate, 2, 2, params, {}), rig->getLatencySamples());
+        auto renderAlone = [&] (const std::vector<float>& x) {
+            std::vector<std::vector<float>> out (2, std::vector<float> (x.size()));
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            for (size_t start = 0; start < x.size(); start += kBlock)
+            {
+                const int n = static_cast<int> (std::min<size_t> (kBlock, x.size() - start));
+                buffer.setSize (2, n, false, false, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, x.data() + start, n);
+                renderer.process (buffer, params, {}, false);
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy_n (buffer.getReadPointer (ch), n, out[static_cast<size_t> (ch)].begin() + static_cast<long> (start));
+            }
+            return out;
+        };
+        EXPECT_EQ (renderAlone (input), expected);
+        EXPECT_EQ (renderAlone (silence), expectedTail);
+        EXPECT_GT (renderer.meters().outputPeak.load(), 0.0f);
+    }
+}
+} // namespace
