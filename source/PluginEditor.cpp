@@ -306,7 +306,8 @@ void KestrelEditor::paint (juce::Graphics& g)
     g.drawImageTransformed (bgCache, juce::AffineTransform::scale (1.0f / s));
 
     const auto title = pages.page == 1 ? std::pair ("MACHINE 2", kui::kTealHi)
-                                       : (pages.shownDual ? std::pair ("MACHINE 1", kui::kAmberHi) : std::pair ("MACHINE", kui::kText));
+                       : pages.shownDual ? std::pair ("MACHINE 1", kui::kAmberHi)
+                                         : std::pair ("MACHINE", kui::kText);
     g.setFont (kui::font (15.0f * layout.scale(), true, 0.06f));
     kui::shadowedText (g, title.first, layout.scaled (lay::kMachineTitle).toFloat(), juce::Justification::centredLeft,
                        title.second, 1.2f * layout.scale());

@@ -10,8 +10,8 @@
 namespace kedit
 {
 // What the top row of the panel does: the preset box and its menu, the file dialogs for user presets,
-// the window size menu, and the compare pills (A, B, COPY, UNDO, REDO). Each action is one call into the
-// processor; the window's size is set on the window itself.
+// the window size menu, and the compare pills (A, B, COPY, UNDO, REDO). The editor's calls into the
+// processor's preset library and compare slots are all here; the size menu resizes the window itself.
 class Actions
 {
 public:

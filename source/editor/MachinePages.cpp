@@ -77,7 +77,8 @@ MachinePages::MachinePages (ParameterAccess& access, juce::Component& editorWind
         { dualPill, "DUAL", kui::kTeal, 12.5f, PillStyle::toggles,
           "Dual: a second machine with a program and levers of its own, at the same time (off = one machine, as the "
           "hardware)." },
-        { machine1Pill, "MACHINE 1", kui::kAmber, 12.5f, PillStyle::none, "Show the first machine's program and levers." },
+        { machine1Pill, "MACHINE 1", kui::kAmber, 12.5f, PillStyle::none,
+          "Show the first machine's program and levers." },
         { machine2Pill, "MACHINE 2", kui::kTeal, 12.5f, PillStyle::none,
           "Show the second machine's program and levers (DUAL on)." },
         { parallelPill, "1 + 2", kui::kTeal, 12.5f, PillStyle::none,
@@ -221,8 +222,9 @@ void MachinePages::place()
     layout.place (programPills, lay::kProgramPills);
     layout.place (levers, lay::kLevers);
     const std::pair<kui::Pill*, lay::Box> pillPlaces[] = {
-        { &dualPill, lay::kDualPill },         { &machine1Pill, lay::kMachine1Pill }, { &machine2Pill, lay::kMachine2Pill },
-        { &parallelPill, lay::kParallelPill }, { &seriesPill, lay::kSeriesPill },
+        { &dualPill, lay::kDualPill },          { &machine1Pill, lay::kMachine1Pill },
+        { &machine2Pill, lay::kMachine2Pill },  { &parallelPill, lay::kParallelPill },
+        { &seriesPill, lay::kSeriesPill },
     };
     for (const auto& [pill, box] : pillPlaces)
         layout.place (*pill, box);
