@@ -1,7 +1,6 @@
 #include "Parameters.h"
 
 #include "ParameterText.h"
-#include "PluginProcessor.h"
 
 #include <cmath>
 
@@ -107,11 +106,8 @@ juce::NormalisableRange<float> logRange (float minimum, float maximum)
              [] (float start, float end, float value) { return juce::jlimit (start, end, value); } };
 }
 
-} // namespace params
-
-juce::AudioProcessorValueTreeState::ParameterLayout KestrelProcessor::layout()
+juce::AudioProcessorValueTreeState::ParameterLayout layout()
 {
-    using namespace params;
     Layout layout;
     addLevers (layout, 1);
     addChoice (layout, "outputs", "Outputs", { "Rear", "Front" }, 1);
@@ -132,3 +128,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout KestrelProcessor::layout()
     addLevers (layout, 2);
     return layout;
 }
+} // namespace params

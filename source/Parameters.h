@@ -19,6 +19,9 @@ inline constexpr std::array<const char*, kCount> kIds {
     "program2", "time2", "lf2", "hf2", "predelay2", "ldelay2", "rdelay2", "phase2", "chorus2", "echo2"
 };
 
+// The parameters in host index order, as the processor's parameter state makes them.
+juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
 const juce::StringArray& programNames();
 const juce::StringArray& noteNames();
 

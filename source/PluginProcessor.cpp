@@ -1,5 +1,4 @@
 #include "PluginProcessor.h"
-#include "PluginEditor.h"
 
 #include <cmath>
 #include <utility>
@@ -27,7 +26,7 @@ KestrelProcessor::KestrelProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      tree (*this, nullptr, "Kestrel", layout()),
+      tree (*this, nullptr, "Kestrel", params::layout()),
       bypassParam (bypassOf (tree)),
       soundParams (coveredParameters (tree)),
       rootProperties (tree),
@@ -108,11 +107,6 @@ void KestrelProcessor::reset()
 }
 
 juce::AudioProcessorParameter* KestrelProcessor::getBypassParameter() const { return bypassParam; }
-
-juce::AudioProcessorEditor* KestrelProcessor::createEditor()
-{
-    return new KestrelEditor (*this);
-}
 
 bool KestrelProcessor::hasEditor() const { return true; }
 int KestrelProcessor::getNumPrograms() { return 1; }

@@ -47,8 +47,6 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-
     // The processor that the plug-in's factory function made last on the calling thread, handed out
     // once (null after that): a format's entry point ties the instance it made to its processor.
     static KestrelProcessor* takeLastCreated();

@@ -24,8 +24,8 @@ TEST (EditorFrame, OpensAtTheStoredWidthWithoutRewritingIt)
         Open open (c.stored);
         EXPECT_EQ (open.editor->getWidth(), c.width);
         EXPECT_EQ (open.editor->getHeight(), c.height);
-        EXPECT_EQ (open.editor->sizePill.caption, c.sizeCaption);
-        EXPECT_FLOAT_EQ (open.editor->uiScale, static_cast<float> (c.width) / 1000.0f);
+        EXPECT_EQ (open.editor->actions.sizePill.caption, c.sizeCaption);
+        EXPECT_FLOAT_EQ (open.editor->layout.scale(), static_cast<float> (c.width) / 1000.0f);
         if (c.stored)
             EXPECT_EQ (static_cast<int> (open.storedWidth()), *c.stored);
         else
@@ -38,14 +38,14 @@ TEST (EditorFrame, ControlsSitAtTheirScaledRectangles)
     Open open (1500);
     auto& e = *open.editor;
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] = {
-        { &e.presetBox, { 489, 44, 477, 50 } },       { &e.levers[0], { 73, 363, 198, 288 } },
-        { &e.programPills[5], { 1225, 140, 197, 49 } }, { &e.seriesPill, { 818, 214, 123, 49 } },
-        { &e.mixLockButton, { 716, 783, 39, 39 } },     { &e.outputMeter, { 75, 862, 453, 37 } },
+        { &e.actions.presetBox, { 489, 44, 477, 50 } },       { &e.pages.levers[0], { 73, 363, 198, 288 } },
+        { &e.pages.programPills[5], { 1225, 140, 197, 49 } }, { &e.pages.seriesPill, { 818, 214, 123, 49 } },
+        { &e.mixLockButton, { 716, 783, 39, 39 } },     { &e.meters.outputMeter, { 75, 862, 453, 37 } },
     };
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getBounds().toString();
-    EXPECT_FLOAT_EQ (e.levers[2].uiScale, 1.5f);
-    EXPECT_FLOAT_EQ (e.presetBox.uiScale, 1.5f);
+    EXPECT_FLOAT_EQ (e.pages.levers[2].uiScale, 1.5f);
+    EXPECT_FLOAT_EQ (e.actions.presetBox.uiScale, 1.5f);
 }
 
 TEST (EditorFrame, FaderTrackEndsStayOnTheirMarksAtEverySize)
@@ -57,17 +57,16 @@ TEST (EditorFrame, FaderTrackEndsStayOnTheirMarksAtEverySize)
     };
     Open open;
     auto& e = *open.editor;
+    auto& fader = e.pages.balanceFader;
     for (const auto& c : { Case { 500, { 364, 74, 111, 15 } }, Case { 1000, { 730, 146, 218, 30 } },
                            Case { 2000, { 1472, 292, 411, 60 } } })
     {
         SCOPED_TRACE (c.width);
         e.setSize (c.width, c.width * 650 / 1000);
-        EXPECT_EQ (e.balanceFader.getBounds(), c.bounds);
+        EXPECT_EQ (fader.getBounds(), c.bounds);
         const double a = c.width / 1000.0;
-        EXPECT_EQ (e.balanceFader.getX() + e.balanceFader.getPositionOfValue (e.balanceFader.getMinimum()),
-                   std::nearbyint (742.12213 * a));
-        EXPECT_EQ (e.balanceFader.getX() + e.balanceFader.getPositionOfValue (e.balanceFader.getMaximum()),
-                   std::nearbyint (935.6913 * a));
+        EXPECT_EQ (fader.getX() + fader.getPositionOfValue (fader.getMinimum()), std::nearbyint (742.12213 * a));
+        EXPECT_EQ (fader.getX() + fader.getPositionOfValue (fader.getMaximum()), std::nearbyint (935.6913 * a));
     }
 }
 
@@ -83,7 +82,7 @@ TEST (EditorFrame, SizeMenuTicksTheSizeWithinOnePercent)
     {
         e.setSize (width, width * 650 / 1000);
         juce::StringArray items, tickedItems;
-        const auto menu = e.sizeMenu();
+        const auto menu = e.actions.sizeMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             items.add (it.getItem().text);
@@ -98,19 +97,19 @@ TEST (EditorFrame, SizeMenuTicksTheSizeWithinOnePercent)
 TEST (EditorFrame, ChosenSizeIsStoredAndReopened)
 {
     Open open;
-    open.editor->chooseSize (2);
+    open.editor->actions.chooseSize (2);
     EXPECT_EQ (open.editor->getBounds(), juce::Rectangle<int> (0, 0, 750, 487));
     EXPECT_EQ (static_cast<int> (open.storedWidth()), 750);
-    EXPECT_EQ (open.editor->sizePill.caption, "75 %");
+    EXPECT_EQ (open.editor->actions.sizePill.caption, "75 %");
 
     for (const int ignored : { 0, 7, -1 })
-        open.editor->chooseSize (ignored);
+        open.editor->actions.chooseSize (ignored);
     EXPECT_EQ (open.editor->getWidth(), 750);
 
     open.reopen();
     EXPECT_EQ (open.editor->getBounds(), juce::Rectangle<int> (0, 0, 750, 487));
 
-    open.editor->chooseSize (6);
+    open.editor->actions.chooseSize (6);
     EXPECT_EQ (open.editor->getBounds(), juce::Rectangle<int> (0, 0, 2000, 1300));
     EXPECT_EQ (static_cast<int> (open.storedWidth()), 2000);
 }
@@ -157,10 +156,10 @@ TEST (EditorLevers, TicksFollowTheBoundParameter)
     };
     for (const auto& c : cases)
     {
-        e.bindSlots (c.program, 0);
-        EXPECT_EQ (e.levers[c.lever].tickCount(), c.ticks) << c.caption;
-        EXPECT_EQ (e.levers[c.lever].label, c.caption);
-        EXPECT_FALSE (e.levers[c.lever].inactive);
+        e.pages.bindSlots (c.program, 0);
+        EXPECT_EQ (e.pages.levers[c.lever].tickCount(), c.ticks) << c.caption;
+        EXPECT_EQ (e.pages.levers[c.lever].label, c.caption);
+        EXPECT_FALSE (e.pages.levers[c.lever].inactive);
     }
 
     // PRE+: milliseconds are continuous (11 ticks); in sync, one tick per note value.
@@ -183,9 +182,9 @@ TEST (EditorLevers, SpaceHasOneFixedDecayAndTwoEmptySlots)
 {
     Open open;
     auto& e = *open.editor;
-    e.bindSlots (5, 0);
+    e.pages.bindSlots (5, 0);
 
-    auto& decay = e.levers[0];
+    auto& decay = e.pages.levers[0];
     EXPECT_EQ (decay.label, "DECAY");
     EXPECT_TRUE (decay.inactive);
     EXPECT_EQ (decay.fixedText, "10 s fixed");
@@ -196,12 +195,12 @@ TEST (EditorLevers, SpaceHasOneFixedDecayAndTwoEmptySlots)
 
     for (const size_t i : { size_t (1), size_t (2) })
     {
-        EXPECT_TRUE (e.levers[i].inactive);
-        EXPECT_TRUE (e.levers[i].label.isEmpty());
-        EXPECT_TRUE (e.levers[i].fixedText.isEmpty());
+        EXPECT_TRUE (e.pages.levers[i].inactive);
+        EXPECT_TRUE (e.pages.levers[i].label.isEmpty());
+        EXPECT_TRUE (e.pages.levers[i].fixedText.isEmpty());
     }
 
-    auto& predelay = e.levers[3];
+    auto& predelay = e.pages.levers[3];
     EXPECT_EQ (predelay.label, "PREDELAY");
     EXPECT_FALSE (predelay.inactive);
     predelay.getInterceptsMouseClicks (selfClicks, childClicks);
@@ -210,11 +209,11 @@ TEST (EditorLevers, SpaceHasOneFixedDecayAndTwoEmptySlots)
     EXPECT_FLOAT_EQ (open.plain ("predelay"), 3.0f);
 
     // Going back to Reverb undoes all of it.
-    e.bindSlots (0, 0);
-    EXPECT_FALSE (e.levers[0].inactive);
-    EXPECT_TRUE (e.levers[0].fixedText.isEmpty());
-    EXPECT_TRUE (e.levers[0].getTooltip().isEmpty());
-    e.levers[0].getInterceptsMouseClicks (selfClicks, childClicks);
+    e.pages.bindSlots (0, 0);
+    EXPECT_FALSE (e.pages.levers[0].inactive);
+    EXPECT_TRUE (e.pages.levers[0].fixedText.isEmpty());
+    EXPECT_TRUE (e.pages.levers[0].getTooltip().isEmpty());
+    e.pages.levers[0].getInterceptsMouseClicks (selfClicks, childClicks);
     EXPECT_TRUE (selfClicks);
 }
 
@@ -223,17 +222,17 @@ TEST (EditorLevers, SecondPageDrivesTheSecondMachine)
     Open open;
     auto& e = *open.editor;
     const float time = open.plain ("time");
-    e.bindSlots (0, 1);
-    for (auto& lever : e.levers)
+    e.pages.bindSlots (0, 1);
+    for (auto& lever : e.pages.levers)
         EXPECT_EQ (lever.colour, kui::kTeal);
-    e.levers[0].setValue (0.0, juce::sendNotificationSync);
+    e.pages.levers[0].setValue (0.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (open.plain ("time2"), 0.0f);
     EXPECT_FLOAT_EQ (open.plain ("time"), time);
 
-    e.bindSlots (0, 0);
-    for (auto& lever : e.levers)
+    e.pages.bindSlots (0, 0);
+    for (auto& lever : e.pages.levers)
         EXPECT_EQ (lever.colour, kui::kAmber);
-    e.levers[0].setValue (0.0, juce::sendNotificationSync);
+    e.pages.levers[0].setValue (0.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (open.plain ("time"), 0.0f);
 }
 
@@ -241,8 +240,8 @@ TEST (EditorLevers, EchoRepeatsReadAsLoopGain)
 {
     Open open;
     auto& e = *open.editor;
-    e.bindSlots (4, 0);
-    auto& repeats = e.levers[1];
+    e.pages.bindSlots (4, 0);
+    auto& repeats = e.pages.levers[1];
     EXPECT_EQ (repeats.label, "REPEATS");
     ASSERT_TRUE (repeats.formatter);
     EXPECT_EQ (repeats.getTooltip(), "Echo: how much of each echo comes back (the loop gain).");
@@ -252,9 +251,9 @@ TEST (EditorLevers, EchoRepeatsReadAsLoopGain)
     for (const auto& [value, text] : cases)
         EXPECT_EQ (repeats.formatter (value), text) << value;
 
-    e.bindSlots (0, 0);
-    EXPECT_FALSE (e.levers[1].formatter);
-    EXPECT_EQ (e.levers[1].label, "LOW DECAY");
+    e.pages.bindSlots (0, 0);
+    EXPECT_FALSE (e.pages.levers[1].formatter);
+    EXPECT_EQ (e.pages.levers[1].label, "LOW DECAY");
 }
 
 TEST (EditorPills, ProgramClickIsOneGestureAndNoneWhenAlreadySelected)
@@ -265,15 +264,15 @@ TEST (EditorPills, ProgramClickIsOneGestureAndNoneWhenAlreadySelected)
     open.processor.addListener (&counter);
 
     ASSERT_FLOAT_EQ (open.plain ("program"), 0.0f);
-    e.programPills[0].onClick();
+    e.pages.programPills[0].onClick();
     EXPECT_EQ (counter.begins, 0);
 
-    e.programPills[4].onClick();
+    e.pages.programPills[4].onClick();
     EXPECT_EQ (counter.begins, 1);
     EXPECT_EQ (counter.ends, 1);
     EXPECT_FLOAT_EQ (open.plain ("program"), 4.0f);
 
-    e.setChoice ("no such parameter", 1);
+    e.parameters.setChoice ("no such parameter", 1);
     EXPECT_EQ (counter.begins, 1);
     open.processor.removeListener (&counter);
 }
@@ -302,7 +301,7 @@ TEST (EditorPills, AttachedSwitchesAndTheMixLock)
         const char* id;
     };
     for (const auto& c : { Case { &e.wetOnlyPill, "wetonly" }, Case { &e.noisePill, "noise" },
-                           Case { &e.syncPill, "presync" }, Case { &e.dualPill, "dual" } })
+                           Case { &e.syncPill, "presync" }, Case { &e.pages.dualPill, "dual" } })
     {
         EXPECT_TRUE (c.pill->getClickingTogglesState()) << c.id;
         open.setPlain (c.id, 1.0f);
@@ -332,49 +331,49 @@ TEST (EditorPages, PillsAndLeversFollowTheMachineShown)
     e.timerCallback();
 
     // First machine: REVERB lit in amber, CHORUS carries the second machine's teal dot.
-    EXPECT_TRUE (e.programPills[0].getToggleState());
-    EXPECT_EQ (e.programPills[0].colour, kui::kAmber);
-    EXPECT_TRUE (e.programPills[3].mark);
-    EXPECT_EQ (e.programPills[3].markColour, kui::kTeal);
-    EXPECT_TRUE (e.machine1Pill.getToggleState());
-    EXPECT_TRUE (e.machine2Pill.isEnabled());
-    EXPECT_TRUE (e.balanceFader.isEnabled());
+    EXPECT_TRUE (e.pages.programPills[0].getToggleState());
+    EXPECT_EQ (e.pages.programPills[0].colour, kui::kAmber);
+    EXPECT_TRUE (e.pages.programPills[3].mark);
+    EXPECT_EQ (e.pages.programPills[3].markColour, kui::kTeal);
+    EXPECT_TRUE (e.pages.machine1Pill.getToggleState());
+    EXPECT_TRUE (e.pages.machine2Pill.isEnabled());
+    EXPECT_TRUE (e.pages.balanceFader.isEnabled());
 
-    e.machine2Pill.onClick();
-    EXPECT_EQ (e.page, 1);
-    EXPECT_TRUE (e.programPills[3].getToggleState());
-    EXPECT_EQ (e.programPills[3].colour, kui::kTeal);
-    EXPECT_FALSE (e.programPills[3].mark);
-    EXPECT_TRUE (e.programPills[0].mark);
-    EXPECT_EQ (e.programPills[0].markColour, kui::kAmber);
-    EXPECT_EQ (e.levers[0].label, "MODE");
-    EXPECT_EQ (e.levers[0].colour, kui::kTeal);
+    e.pages.machine2Pill.onClick();
+    EXPECT_EQ (e.pages.page, 1);
+    EXPECT_TRUE (e.pages.programPills[3].getToggleState());
+    EXPECT_EQ (e.pages.programPills[3].colour, kui::kTeal);
+    EXPECT_FALSE (e.pages.programPills[3].mark);
+    EXPECT_TRUE (e.pages.programPills[0].mark);
+    EXPECT_EQ (e.pages.programPills[0].markColour, kui::kAmber);
+    EXPECT_EQ (e.pages.levers[0].label, "MODE");
+    EXPECT_EQ (e.pages.levers[0].colour, kui::kTeal);
 
     // A program pill on the second page sets the second machine's program.
-    e.programPills[4].onClick();
+    e.pages.programPills[4].onClick();
     EXPECT_FLOAT_EQ (open.plain ("program2"), 4.0f);
     EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
 
     // The same program on both machines shows no dot.
     open.setPlain ("program2", 0.0f);
     e.timerCallback();
-    for (auto& pill : e.programPills)
+    for (auto& pill : e.pages.programPills)
         EXPECT_FALSE (pill.mark);
 
     // Dual off: back to the first machine, the Dual-only controls disabled.
     open.setPlain ("dual", 0.0f);
     e.timerCallback();
-    EXPECT_EQ (e.page, 0);
-    EXPECT_EQ (e.levers[0].colour, kui::kAmber);
-    EXPECT_FALSE (e.machine2Pill.isEnabled());
-    EXPECT_FALSE (e.parallelPill.isEnabled());
-    EXPECT_FALSE (e.seriesPill.isEnabled());
-    EXPECT_FALSE (e.balanceFader.isEnabled());
-    EXPECT_FALSE (e.shownDual);
+    EXPECT_EQ (e.pages.page, 0);
+    EXPECT_EQ (e.pages.levers[0].colour, kui::kAmber);
+    EXPECT_FALSE (e.pages.machine2Pill.isEnabled());
+    EXPECT_FALSE (e.pages.parallelPill.isEnabled());
+    EXPECT_FALSE (e.pages.seriesPill.isEnabled());
+    EXPECT_FALSE (e.pages.balanceFader.isEnabled());
+    EXPECT_FALSE (e.pages.shownDual);
 
     // MACHINE 2 does nothing while Dual is off.
-    e.machine2Pill.onClick();
-    EXPECT_EQ (e.page, 0);
+    e.pages.machine2Pill.onClick();
+    EXPECT_EQ (e.pages.page, 0);
 }
 
 TEST (EditorPages, RoutingPillsShowTheRoutingOnlyInDual)
@@ -392,12 +391,12 @@ TEST (EditorPages, RoutingPillsShowTheRoutingOnlyInDual)
         open.setPlain ("dual", c.dual);
         open.setPlain ("routing", c.routing);
         e.timerCallback();
-        EXPECT_EQ (e.parallelPill.getToggleState(), c.parallelLit) << c.dual << " " << c.routing;
-        EXPECT_EQ (e.seriesPill.getToggleState(), c.seriesLit) << c.dual << " " << c.routing;
+        EXPECT_EQ (e.pages.parallelPill.getToggleState(), c.parallelLit) << c.dual << " " << c.routing;
+        EXPECT_EQ (e.pages.seriesPill.getToggleState(), c.seriesLit) << c.dual << " " << c.routing;
     }
-    e.parallelPill.onClick();
+    e.pages.parallelPill.onClick();
     EXPECT_FLOAT_EQ (open.plain ("routing"), 0.0f);
-    e.seriesPill.onClick();
+    e.pages.seriesPill.onClick();
     EXPECT_FLOAT_EQ (open.plain ("routing"), 1.0f);
 }
 } // namespace
@@ -442,12 +441,12 @@ TEST (EditorPanel, CacheIsBuiltPerWidthAndDensityAndKeptOtherwise)
     e.timerCallback();
     const auto amber = titlePixels();
     EXPECT_GT (amber.getRed(), amber.getBlue() + 60) << "MACHINE 1 in bright amber: " << amber.toString();
-    e.machine2Pill.onClick();
+    e.pages.machine2Pill.onClick();
     const auto teal = titlePixels();
     EXPECT_GT (teal.getBlue(), teal.getRed() + 40) << "MACHINE 2 in bright teal: " << teal.toString();
     EXPECT_EQ (e.bgCache.getPixelData(), pixels);
 
-    e.chooseSize (1);
+    e.actions.chooseSize (1);
     paintAt (e, 1.0f);
     EXPECT_EQ (e.bgCache.getBounds(), juce::Rectangle<int> (0, 0, 500, 325));
 }

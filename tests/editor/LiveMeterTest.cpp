@@ -15,8 +15,8 @@ TEST (EditorLive, LoudBlockMovesTheMetersAndNothingElse)
 
     KestrelEditor e (*rig);
     e.timerCallback();
-    ASSERT_EQ (e.inputMeter.litSegment, -1);
-    ASSERT_EQ (e.outputMeter.litSegment, -1);
+    ASSERT_EQ (e.meters.inputMeter.litSegment, -1);
+    ASSERT_EQ (e.meters.outputMeter.litSegment, -1);
     const auto before = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
 
     rig.render ({ sine (512, 48000.0, 440.0, 1.0f) }, 512);
@@ -29,16 +29,16 @@ TEST (EditorLive, LoudBlockMovesTheMetersAndNothingElse)
         for (int x = 0; x < before.getWidth(); ++x)
             if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
             {
-                if (e.inputMeter.getBounds().contains (x, y))
+                if (e.meters.inputMeter.getBounds().contains (x, y))
                     ++inInput;
-                else if (e.outputMeter.getBounds().contains (x, y))
+                else if (e.meters.outputMeter.getBounds().contains (x, y))
                     ++inOutput;
                 else
                     elsewhere.add ({ x, y });
             }
 
-    EXPECT_GT (e.inputMeter.litSegment, 12);
-    EXPECT_GT (e.outputMeter.litSegment, 12);
+    EXPECT_GT (e.meters.inputMeter.litSegment, 12);
+    EXPECT_GT (e.meters.outputMeter.litSegment, 12);
     // Each lit segment is a 6 by 14 block of new colour.
     EXPECT_GT (inInput, 13 * 6 * 14);
     EXPECT_GT (inOutput, 13 * 6 * 14);

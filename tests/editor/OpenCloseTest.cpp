@@ -50,7 +50,7 @@ struct OpenClose : juce::Timer
     {
         if (editor != nullptr)
         {
-            litWhileOpen += editor->inputMeter.litSegment >= 0 ? 1 : 0;
+            litWhileOpen += editor->meters.inputMeter.litSegment >= 0 ? 1 : 0;
             editor.reset();
             if (opened == kWarmUp)
                 heapAfterWarmUp = heapInUse();
@@ -72,8 +72,8 @@ struct OpenClose : juce::Timer
 
         // Something for the refresh to follow while the audio runs: Dual flips with each opening, and the
         // second machine's page is asked for.
-        editor->setChoice ("dual", editor->dualPill.getToggleState() ? 0 : 1);
-        editor->machine2Pill.onClick();
+        editor->parameters.setChoice ("dual", editor->pages.dualPill.getToggleState() ? 0 : 1);
+        editor->pages.machine2Pill.onClick();
     }
 
     KestrelProcessor& processor;

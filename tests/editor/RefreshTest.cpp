@@ -48,25 +48,25 @@ TEST (EditorRefresh, DualOffOnTheSecondPageReturnsToTheFirstMachine)
     open.setPlain ("dual", 1.0f);
     open.setPlain ("program2", 3.0f);
     e.timerCallback();
-    e.machine2Pill.onClick();
-    ASSERT_EQ (e.page, 1);
-    ASSERT_EQ (e.levers[0].label, "MODE");
+    e.pages.machine2Pill.onClick();
+    ASSERT_EQ (e.pages.page, 1);
+    ASSERT_EQ (e.pages.levers[0].label, "MODE");
 
     auto& log = RepaintLog::on (e);
     open.setPlain ("dual", 0.0f);
     e.timerCallback();
 
-    EXPECT_EQ (e.page, 0);
-    EXPECT_TRUE (e.machine1Pill.getToggleState());
-    EXPECT_FALSE (e.machine2Pill.getToggleState());
-    for (juce::Component* c : { (juce::Component*) &e.machine2Pill, (juce::Component*) &e.parallelPill,
-                                (juce::Component*) &e.seriesPill, (juce::Component*) &e.balanceFader })
+    EXPECT_EQ (e.pages.page, 0);
+    EXPECT_TRUE (e.pages.machine1Pill.getToggleState());
+    EXPECT_FALSE (e.pages.machine2Pill.getToggleState());
+    for (juce::Component* c : { (juce::Component*) &e.pages.machine2Pill, (juce::Component*) &e.pages.parallelPill,
+                                (juce::Component*) &e.pages.seriesPill, (juce::Component*) &e.pages.balanceFader })
         EXPECT_FALSE (c->isEnabled());
-    EXPECT_EQ (e.levers[0].label, "DECAY");
-    EXPECT_EQ (e.levers[0].colour, kui::kAmber);
-    EXPECT_EQ (e.programPills[0].colour, kui::kAmber);
-    EXPECT_TRUE (e.programPills[0].getToggleState());
-    for (auto& pill : e.programPills)
+    EXPECT_EQ (e.pages.levers[0].label, "DECAY");
+    EXPECT_EQ (e.pages.levers[0].colour, kui::kAmber);
+    EXPECT_EQ (e.pages.programPills[0].colour, kui::kAmber);
+    EXPECT_TRUE (e.pages.programPills[0].getToggleState());
+    for (auto& pill : e.pages.programPills)
         EXPECT_FALSE (pill.mark);
 
     // The title is asked to repaint and now reads "MACHINE", the only title drawn in plain white.
@@ -92,9 +92,9 @@ TEST (EditorRefresh, TickRepaintsOnlyWhatChanged)
     open.setPlain ("time", 7.0f);
     log.areas.clear();
     e.timerCallback();
-    EXPECT_FALSE (log.touched (e.levers[0].getBounds()));
-    EXPECT_TRUE (log.touched (e.presetBox.getBounds()));
-    EXPECT_TRUE (e.presetBox.modified);
+    EXPECT_FALSE (log.touched (e.pages.levers[0].getBounds()));
+    EXPECT_TRUE (log.touched (e.actions.presetBox.getBounds()));
+    EXPECT_TRUE (e.actions.presetBox.modified);
 
     // The other machine's program moves the dot: pills and levers are redone, the title is not.
     open.setPlain ("dual", 1.0f);
@@ -102,9 +102,9 @@ TEST (EditorRefresh, TickRepaintsOnlyWhatChanged)
     log.areas.clear();
     open.setPlain ("program2", 4.0f);
     e.timerCallback();
-    EXPECT_TRUE (e.programPills[4].mark);
-    EXPECT_TRUE (log.touched (e.programPills[4].getBounds()));
-    EXPECT_TRUE (log.touched (e.levers[0].getBounds()));
+    EXPECT_TRUE (e.pages.programPills[4].mark);
+    EXPECT_TRUE (log.touched (e.pages.programPills[4].getBounds()));
+    EXPECT_TRUE (log.touched (e.pages.levers[0].getBounds()));
     EXPECT_FALSE (log.touched (kTitle));
 }
 
@@ -149,11 +149,11 @@ TEST (EditorRefresh, PresetBoxArrowsStepAndTheBoxShowsNameAndMark)
 {
     Open open;
     auto& e = *open.editor;
-    EXPECT_EQ (e.presetBox.shownName, "Default");
-    EXPECT_FALSE (e.presetBox.modified);
+    EXPECT_EQ (e.actions.presetBox.shownName, "Default");
+    EXPECT_FALSE (e.actions.presetBox.modified);
 
     // A release on the right arrow loads the next factory preset.
-    auto& box = e.presetBox;
+    auto& box = e.actions.presetBox;
     box.mouseUp (mouseAt (box, { static_cast<float> (box.getWidth() - 12), 16.0f }));
     EXPECT_EQ (open.processor.presets().presetName(), "Vocal Classic");
     EXPECT_FLOAT_EQ (open.plain ("time"), 8.0f);
@@ -181,41 +181,41 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     auto& e = *open.editor;
     const auto shows = [&e] (int liveSlot, bool undo, bool redo) {
         e.timerCallback();
-        EXPECT_EQ (e.slotAPill.getToggleState(), liveSlot == 0);
-        EXPECT_EQ (e.slotBPill.getToggleState(), liveSlot == 1);
-        EXPECT_EQ (e.undoPill.isEnabled(), undo);
-        EXPECT_EQ (e.redoPill.isEnabled(), redo);
+        EXPECT_EQ (e.actions.slotAPill.getToggleState(), liveSlot == 0);
+        EXPECT_EQ (e.actions.slotBPill.getToggleState(), liveSlot == 1);
+        EXPECT_EQ (e.actions.undoPill.isEnabled(), undo);
+        EXPECT_EQ (e.actions.redoPill.isEnabled(), redo);
     };
     shows (0, false, false);
 
     // A program click is one gesture: one step to undo once the tick has settled its closing mark.
-    e.programPills[4].onClick();
+    e.pages.programPills[4].onClick();
     shows (0, true, false);
 
     // B holds the settings from before the change; A gets them back.
-    e.slotBPill.onClick();
+    e.actions.slotBPill.onClick();
     EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
     shows (1, true, false);
-    EXPECT_TRUE (e.programPills[0].getToggleState());
-    e.slotAPill.onClick();
+    EXPECT_TRUE (e.pages.programPills[0].getToggleState());
+    e.actions.slotAPill.onClick();
     EXPECT_FLOAT_EQ (open.plain ("program"), 4.0f);
     shows (0, true, false);
 
     // COPY makes B the same as A: selecting it changes nothing.
-    e.copyPill.onClick();
-    e.slotBPill.onClick();
+    e.actions.copyPill.onClick();
+    e.actions.slotBPill.onClick();
     EXPECT_FLOAT_EQ (open.plain ("program"), 4.0f);
     shows (1, true, false);
 
-    e.undoPill.onClick();
+    e.actions.undoPill.onClick();
     shows (0, true, true);
-    e.redoPill.onClick();
+    e.actions.redoPill.onClick();
     shows (1, true, false);
 
     // Undoing all the way back: the first settings, A live, nothing left to undo.
-    for (int i = 0; i < 10 && e.undoPill.isEnabled(); ++i)
+    for (int i = 0; i < 10 && e.actions.undoPill.isEnabled(); ++i)
     {
-        e.undoPill.onClick();
+        e.actions.undoPill.onClick();
         e.timerCallback();
     }
     EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
@@ -238,17 +238,17 @@ TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItWithoutUndoAcrossIt)
 
     Open open;
     auto& e = *open.editor;
-    e.programPills[4].onClick();
+    e.pages.programPills[4].onClick();
     e.timerCallback();
-    ASSERT_TRUE (e.undoPill.isEnabled());
+    ASSERT_TRUE (e.actions.undoPill.isEnabled());
 
     open.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     e.timerCallback();
-    EXPECT_EQ (e.presetBox.shownName, "Chorus Hall");
-    EXPECT_FALSE (e.presetBox.modified);
-    EXPECT_TRUE (e.programPills[0].getToggleState());
-    EXPECT_FALSE (e.undoPill.isEnabled());
-    EXPECT_FALSE (e.redoPill.isEnabled());
+    EXPECT_EQ (e.actions.presetBox.shownName, "Chorus Hall");
+    EXPECT_FALSE (e.actions.presetBox.modified);
+    EXPECT_TRUE (e.pages.programPills[0].getToggleState());
+    EXPECT_FALSE (e.actions.undoPill.isEnabled());
+    EXPECT_FALSE (e.actions.redoPill.isEnabled());
 
     KestrelProcessor chosen;
     chosen.presets().applyFactory (index);
@@ -276,9 +276,9 @@ TEST (EditorMeters, BallisticsHoldAndLampOnTheClock)
 {
     Open open;
     auto& e = *open.editor;
-    double now = e.lastTick;
+    double now = e.meters.lastTick;
     const double start = now;
-    e.clock = [&now] { return now; };
+    e.meters.clock = [&now] { return now; };
     auto& log = RepaintLog::on (e);
 
     // INPUT spans -48..0 dB in 24 segments of 2 dB; the bar falls 0.99 dB per 33 ms tick and at most
@@ -304,10 +304,10 @@ TEST (EditorMeters, BallisticsHoldAndLampOnTheClock)
         open.processor.meters().clipCount.fetch_add (t.newClips);
         log.areas.clear();
         e.timerCallback();
-        EXPECT_EQ (e.inputMeter.litSegment, t.lit);
-        EXPECT_EQ (e.inputMeter.holdSegment, t.hold);
-        EXPECT_EQ (e.inputMeter.clipLit, t.lamp);
-        EXPECT_EQ (log.touched (e.inputMeter.getBounds()), t.repainted);
+        EXPECT_EQ (e.meters.inputMeter.litSegment, t.lit);
+        EXPECT_EQ (e.meters.inputMeter.holdSegment, t.hold);
+        EXPECT_EQ (e.meters.inputMeter.clipLit, t.lamp);
+        EXPECT_EQ (log.touched (e.meters.inputMeter.getBounds()), t.repainted);
         EXPECT_FLOAT_EQ (open.processor.meters().inputLevel.load(), 0.0f) << "the tick takes the peak";
     }
 }
@@ -320,12 +320,12 @@ TEST (EditorMeters, FirstTickShowsWhatGatheredBeforeOpening)
     processor.meters().clipCount.store (3);
     KestrelEditor e (processor);
 
-    EXPECT_EQ (e.inputMeter.litSegment, 23);
-    EXPECT_TRUE (e.inputMeter.clipLit);
+    EXPECT_EQ (e.meters.inputMeter.litSegment, 23);
+    EXPECT_TRUE (e.meters.inputMeter.clipLit);
     // OUTPUT spans -60..0 dB: -6.02 dB is segment 21. It has no lamp, whatever clipped.
-    EXPECT_EQ (e.outputMeter.litSegment, 21);
-    EXPECT_EQ (e.outputMeter.holdSegment, 21);
-    EXPECT_FALSE (e.outputMeter.clipLit);
+    EXPECT_EQ (e.meters.outputMeter.litSegment, 21);
+    EXPECT_EQ (e.meters.outputMeter.holdSegment, 21);
+    EXPECT_FALSE (e.meters.outputMeter.clipLit);
     EXPECT_FLOAT_EQ (processor.meters().outputPeak.load(), 0.0f);
 }
 

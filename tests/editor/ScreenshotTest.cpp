@@ -39,7 +39,7 @@ TEST (EditorScreenshot, WholePanelAtHalfFullAndDoubleSize)
                               Shot { 2000, "editor_200.png" } })
     {
         SCOPED_TRACE (shot.file);
-        editor->chooseSize (shot.width == 500 ? 1 : (shot.width == 1000 ? 3 : 6));
+        editor->actions.chooseSize (shot.width == 500 ? 1 : (shot.width == 1000 ? 3 : 6));
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         ASSERT_EQ (image.getWidth(), shot.width);
         ASSERT_EQ (image.getHeight(), shot.width * 650 / 1000);
@@ -76,16 +76,16 @@ TEST (EditorScreenshot, DualPresetOnTheSecondPageWithLitMeters)
     rig->presets().applyFactory (static_cast<int> (preset - k_presets::kPresets.begin()));
 
     KestrelEditor editor (*rig);
-    editor.machine2Pill.onClick();
+    editor.pages.machine2Pill.onClick();
     rig.render ({ sine (48000, 48000.0, 220.0, 0.5f), sine (48000, 48000.0, 330.0, 0.5f) }, 512);
     editor.timerCallback();
 
-    EXPECT_EQ (editor.page, 1);
-    EXPECT_EQ (editor.presetBox.shownName, "Chorus Hall");
-    EXPECT_TRUE (editor.programPills[3].getToggleState());
-    EXPECT_TRUE (editor.programPills[0].mark);
-    EXPECT_GT (editor.inputMeter.litSegment, 12);
-    EXPECT_GT (editor.outputMeter.litSegment, 12);
+    EXPECT_EQ (editor.pages.page, 1);
+    EXPECT_EQ (editor.actions.presetBox.shownName, "Chorus Hall");
+    EXPECT_TRUE (editor.pages.programPills[3].getToggleState());
+    EXPECT_TRUE (editor.pages.programPills[0].mark);
+    EXPECT_GT (editor.meters.inputMeter.litSegment, 12);
+    EXPECT_GT (editor.meters.outputMeter.litSegment, 12);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1000, 650));

@@ -1,6 +1,5 @@
 #include "PluginEditor.h"
 #include "UserFolder.h"
-#include "state/UserPresetFiles.h"
 
 using namespace statetest;
 
@@ -46,7 +45,7 @@ TEST (PresetMenu, StructureAndIds)
     KestrelProcessor p;
     KestrelEditor editor (p);
 
-    const auto menu = editor.presetMenu ({});
+    const auto menu = editor.actions.presetMenu ({});
     const auto top = entries (menu);
     ASSERT_EQ (top.size(), 14u);
     EXPECT_EQ (top[0].id, 1);
@@ -101,23 +100,23 @@ TEST (PresetMenu, TicksFollowTheCurrentPreset)
     ASSERT_TRUE (p.presets().saveUserFile (dir.getChildFile ("alpha")));
     const auto files = user_presets::list();
 
-    const auto menu = editor.presetMenu (files);
+    const auto menu = editor.actions.presetMenu (files);
     const auto user = entries (*entries (menu)[9].sub);
     ASSERT_EQ (user.size(), 2u);
     EXPECT_EQ (user[0].text, "alpha");
     EXPECT_EQ (user[0].id, 1000);
     EXPECT_EQ (user[1].text, "Zed");
     EXPECT_EQ (user[1].id, 1001);
-    EXPECT_EQ (ticks (editor.presetMenu (files)), "User;alpha;");
+    EXPECT_EQ (ticks (editor.actions.presetMenu (files)), "User;alpha;");
 
     // The path of the current file compares without regard to case.
     p.properties().set ("presetFile", dir.getChildFile ("ZED.OAPRESET").getFullPathName());
-    EXPECT_EQ (ticks (editor.presetMenu (files)), "User;Zed;");
+    EXPECT_EQ (ticks (editor.actions.presetMenu (files)), "User;Zed;");
 
     p.presets().applyFactory (9);
-    EXPECT_EQ (ticks (editor.presetMenu (files)), "Drums;Snare Big;");
+    EXPECT_EQ (ticks (editor.actions.presetMenu (files)), "Drums;Snare Big;");
     p.properties().set ("preset", "snare big");
-    EXPECT_EQ (ticks (editor.presetMenu (files)), "");
+    EXPECT_EQ (ticks (editor.actions.presetMenu (files)), "");
 }
 
 TEST (PresetMenu, ChoicesLoadWhatTheyName)
@@ -131,20 +130,20 @@ TEST (PresetMenu, ChoicesLoadWhatTheyName)
     const juce::Array<juce::File> files { file };
 
     p.presets().applyFactory (0);
-    editor.choosePreset (1000, files);
+    editor.actions.choosePreset (1000, files);
     EXPECT_EQ (p.presets().presetFile(), file);
     EXPECT_FLOAT_EQ (plain (p, "mix"), 0.15f);
 
-    editor.choosePreset (2, files);
+    editor.actions.choosePreset (2, files);
     EXPECT_EQ (p.presets().presetName(), "Vocal Classic");
-    editor.choosePreset (43, files);
+    editor.actions.choosePreset (43, files);
     EXPECT_EQ (p.presets().presetName(), "Ambient Wash");
 
     // Dismissal, the disabled item, ids past the rows or the list: nothing.
     const auto before = snapshot (p);
     for (int id : { 0, -1, 44, 999, 1001 })
     {
-        editor.choosePreset (id, files);
+        editor.actions.choosePreset (id, files);
         expectSame (snapshot (p), before);
     }
 }
