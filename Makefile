@@ -6,8 +6,11 @@ ARTEFACTS = $(BUILD)/Tarn480_artefacts/Release
 RENDER = $(BUILD)/tarn480-render
 DEMO = $(BUILD)/demo
 FUZZ_SECONDS ?= 1800
+# What `make` builds: the plug-in formats, the Standalone, the renderer and the factory presets for the
+# hosts' menus. The tests and benchmarks are built by `make test` and `make bench`.
+PRODUCTS = Tarn480_VST3 Tarn480_LV2 Tarn480_Standalone tarn480-render factory_presets
 
-.PHONY: all setup configure build install test fuzz bench clean demo render-demo
+.PHONY: all setup configure build install test fuzz bench clean demo render-demo deb
 
 all: install
 	@$(MAKE) --no-print-directory render-demo
@@ -29,7 +32,7 @@ configure: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build $(BUILD) -j$(JOBS)
+	cmake --build $(BUILD) -j$(JOBS) --target $(PRODUCTS)
 
 install: build
 	scripts/install-plugins.sh $(ARTEFACTS) $(BUILD)/presets/vst3
@@ -38,16 +41,26 @@ install: build
 # their libraries are there.
 test:
 	@scripts/setup.sh debian-packages-test.txt
-	@$(MAKE) --no-print-directory build
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTARN_BUILD_TESTS=ON -DTARN_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j$(JOBS)
 	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD)
 
 # The long fuzzing run: every fuzz target for FUZZ_SECONDS (half an hour by default), in the
 # address-sanitizer build beside $(BUILD). `make test` gives each a minute.
-fuzz: setup
+fuzz:
+	@scripts/setup.sh debian-packages-test.txt
 	JOBS=$(JOBS) scripts/run-fuzz.sh $(BUILD) $(FUZZ_SECONDS)
 
-bench: build
+bench:
+	@scripts/setup.sh debian-packages-bench.txt
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTARN_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j$(JOBS)
 	scripts/run-bench.sh $(BUILD)
+
+# The Debian package, tarn480_<version>_<arch>.deb in $(BUILD): install it with
+# `sudo apt-get install ./build/tarn480_*.deb`.
+deb: build
+	scripts/make-deb.sh $(BUILD) $(BUILD)
 
 demo: build
 	@$(MAKE) --no-print-directory render-demo

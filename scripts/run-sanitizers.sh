@@ -2,9 +2,9 @@
 # The test suite again in the instrumented clang builds beside the main build folder (see
 # sanitizer-builds.sh):
 #   BUILD-asan  every test program except the one that replaces the allocator (realtime_tests), the
-#               hosting tests and the DAW test, which would need the plug-in bundles built once more
-#               (label daw), and the valgrind run (label memcheck); the automation torture runs two
-#               minutes per rate here, not ten
+#               hosting tests, the DAW test and the package test, which would need the plug-in bundles
+#               built once more (labels daw and package), and the valgrind run (label memcheck); the
+#               automation torture runs two minutes per rate here, not ten
 #   BUILD-tsan  the concurrency test
 # A sanitizer report fails the test that caused it, and so this script.
 set -euo pipefail
@@ -20,7 +20,7 @@ cmake --build "$build-asan" -j"$jobs" --target "${programs[@]}"
 echo "== address and undefined-behaviour sanitizers: ${programs[*]}"
 ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 UBSAN_OPTIONS=print_stacktrace=1 \
 TARN_TORTURE_SECONDS=120 \
-  ctest --test-dir "$build-asan" --output-on-failure -j2 -E '_NOT_BUILT' -LE 'memcheck|daw'
+  ctest --test-dir "$build-asan" --output-on-failure -j2 -E '_NOT_BUILT' -LE 'memcheck|daw|package'
 
 configure_tsan "$build-tsan"
 cmake --build "$build-tsan" -j"$jobs" --target concurrency_tests

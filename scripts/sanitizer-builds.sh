@@ -15,7 +15,7 @@ configure_instrumented() {   # folder, sanitizer flags, extra cmake arguments...
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
     "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
     "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags" \
-    -DTARN_BUILD_BENCH=OFF "$@" >/dev/null
+    -DTARN_BUILD_TESTS=ON -DTARN_BUILD_BENCH=OFF "$@" >/dev/null
 }
 
 configure_asan() {   # folder

@@ -9,6 +9,7 @@ namespace
 bool save (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
+    file.getParentDirectory().createDirectory();
     juce::FileOutputStream out (file);
     if (! out.openedOk())
         return false;
@@ -38,6 +39,9 @@ int main (int argc, char** argv)
     const std::pair<const char*, juce::Image (*)()> images[] = {
         { "panel_bg.jpg", art::panel },     { "knob_big.png", art::knobCap }, { "knob_shadow.png", art::knobShadow },
         { "name.png", art::productName }, { "logo.png", art::makerLogo },
+        { "icon/48/tarn480.png", [] { return art::appIcon (48); } },
+        { "icon/128/tarn480.png", [] { return art::appIcon (128); } },
+        { "icon/256/tarn480.png", [] { return art::appIcon (256); } },
     };
     for (const auto& [name, draw] : images)
     {

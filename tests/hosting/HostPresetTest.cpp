@@ -199,9 +199,14 @@ bool applyVst3PresetFile (juce::AudioPluginInstance& plugin, const juce::MemoryB
     return visitor.applied;
 }
 
+juce::String vst3Presets()
+{
+    return builtOrGiven ("TARN_VST3_PRESETS_DIR", TARN_VST3_PRESETS_DIR);
+}
+
 juce::File vst3PresetFile (const char* name)
 {
-    return juce::File (TARN_VST3_PRESETS_DIR).getChildFile (juce::String (name) + ".vstpreset");
+    return juce::File (vst3Presets()).getChildFile (juce::String (name) + ".vstpreset");
 }
 
 // One plug-in type per format, found once: each test makes fresh instances of it.
@@ -234,12 +239,12 @@ protected:
             if (GetParam() == Format::vst3)
             {
                 type.format = std::make_unique<juce::VST3PluginFormat>();
-                type.format->findAllTypesForFile (found, TARN_VST3_BUNDLE);
+                type.format->findAllTypesForFile (found, vst3Bundle());
             }
             else
             {
                 type.format = std::make_unique<juce::LV2PluginFormat>();
-                const juce::File bundle (TARN_LV2_BUNDLE);
+                const juce::File bundle (lv2Bundle());
                 type.format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
                 type.format->findAllTypesForFile (found, TARN_LV2_URI);
             }
@@ -421,7 +426,7 @@ TEST (HostPresetMenus, ListTheFactoryPresetsAndNothingElse)
         factory.add (row.name);
 
     juce::StringArray described;
-    const juce::File bundle (TARN_LV2_BUNDLE);
+    const juce::File bundle (lv2Bundle());
     for (const auto& line : juce::StringArray::fromLines (bundle.getChildFile ("manifest.ttl").loadFileAsString()))
         if (line.trim().startsWith ("rdfs:label "))
             described.add (line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
@@ -444,7 +449,7 @@ TEST (HostPresetMenus, ListTheFactoryPresetsAndNothingElse)
     EXPECT_EQ (listed.joinIntoString (" | "), sorted.joinIntoString (" | "));
 
     juce::StringArray files;
-    for (const auto& file : juce::File (TARN_VST3_PRESETS_DIR).findChildFiles (juce::File::findFiles, false))
+    for (const auto& file : juce::File (vst3Presets()).findChildFiles (juce::File::findFiles, false))
         files.add (file.getFileName());
     files.sort (false);
     juce::StringArray expected;

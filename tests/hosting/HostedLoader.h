@@ -4,7 +4,19 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
 #include <memory>
+
+// What the tests load: the bundles and preset files of this build, unless the environment names others
+// (the package test points them into an unpacked package).
+inline juce::String builtOrGiven (const char* variable, const char* built)
+{
+    const char* given = std::getenv (variable);
+    return given != nullptr && *given != 0 ? juce::String (given) : juce::String (built);
+}
+
+inline juce::String vst3Bundle() { return builtOrGiven ("TARN_VST3_BUNDLE", TARN_VST3_BUNDLE); }
+inline juce::String lv2Bundle() { return builtOrGiven ("TARN_LV2_BUNDLE", TARN_LV2_BUNDLE); }
 
 enum class Format { vst3, lv2 };
 
@@ -19,13 +31,13 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double ra
     if (format == Format::vst3)
     {
         host = std::make_unique<juce::VST3PluginFormat>();
-        host->findAllTypesForFile (found, TARN_VST3_BUNDLE);
+        host->findAllTypesForFile (found, vst3Bundle());
     }
     else
     {
         // LV2 plug-ins are found by URI once their folder is on the search path.
         host = std::make_unique<juce::LV2PluginFormat>();
-        const juce::File bundle (TARN_LV2_BUNDLE);
+        const juce::File bundle (lv2Bundle());
         host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
         host->findAllTypesForFile (found, TARN_LV2_URI);
     }
