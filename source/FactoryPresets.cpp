@@ -74,6 +74,14 @@ const FactoryPreset* row (int index)
     return &kPresets[static_cast<size_t> (index)];
 }
 
+int indexOf (const juce::String& name)
+{
+    for (int i = 0; i < kCount; ++i)
+        if (name == kPresets[static_cast<size_t> (i)].name)
+            return i;
+    return -1;
+}
+
 ValueMap parseTokens (const juce::String& text)
 {
     ValueMap values;

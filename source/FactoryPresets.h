@@ -31,5 +31,8 @@ ValueMap parseFactory (int index);
 // Row index, or nullptr when index is not a row.
 const FactoryPreset* row (int index);
 
+// The row named exactly `name`, or -1.
+int indexOf (const juce::String& name);
+
 extern const std::array<FactoryPreset, kCount> kPresets;
 } // namespace k_presets

@@ -23,9 +23,8 @@ std::string validIds()
 
 int findPreset (const juce::String& name)
 {
-    for (int i = 0; i < k_presets::kCount; ++i)
-        if (name == k_presets::kPresets[static_cast<size_t> (i)].name)
-            return i;
+    if (const int exact = k_presets::indexOf (name); exact >= 0)
+        return exact;
     // Typed on a command line, "big hall 4.5" means the same preset.
     for (int i = 0; i < k_presets::kCount; ++i)
         if (name.equalsIgnoreCase (k_presets::kPresets[static_cast<size_t> (i)].name))

@@ -80,11 +80,7 @@ int PresetLibrary::factoryIndex() const
 {
     if (tree.get (kPresetFile).toString().isNotEmpty())
         return -1;
-    const auto name = presetName();
-    for (int i = 0; i < k_presets::kCount; ++i)
-        if (name == k_presets::kPresets[static_cast<size_t> (i)].name)
-            return i;
-    return -1;
+    return k_presets::indexOf (presetName());
 }
 
 juce::String PresetLibrary::presetName() const

@@ -19,6 +19,7 @@ const juce::Identifier kValue { "value" };
 const juce::Identifier kSlot { "slot" };
 const juce::Identifier kPreset { "preset" };
 const juce::Identifier kPresetFile { "presetFile" };
+const juce::Identifier kFactoryPreset { "factoryPreset" };
 const juce::String kRootTag { "Kestrel" };
 
 // The framework's XML state wrapper: "VC2!", the text length, the text, a zero byte.
@@ -138,8 +139,18 @@ float livePlainToSave (const juce::RangedAudioParameter& p, float held, float no
         return p.convertTo0to1 (p.convertFrom0to1 (p.convertTo0to1 (plain))) == normalised;
     });
 }
-
 } // namespace
+
+bool StateBlock::markAsFactoryPreset (juce::MemoryBlock& block, const juce::String& name)
+{
+    auto xml = readStateBlock (block.getData(), static_cast<int> (block.getSize()));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag))
+        return false;
+    xml->setAttribute (kFactoryPreset, name);
+    block.reset();
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return true;
+}
 
 void StateBlock::write (juce::MemoryBlock& destData)
 {
@@ -192,6 +203,16 @@ bool StateBlock::read (const void* data, int sizeInBytes)
             return false;
 
     const juce::ScopedLock serial (stateLock);
+    // A preset from the host's own menu changes the sound as the preset box does: wet only, a locked mix,
+    // the other compare slot and the undo history stay as the player left them. A name that is no
+    // factory preset leaves an ordinary block.
+    if (const auto row = k_presets::indexOf (xml->getStringAttribute (kFactoryPreset)); row >= 0)
+    {
+        library.applyFactory (row);
+        return true;
+    }
+    xml->removeAttribute (kFactoryPreset);
+
     // The parked slot is the first ABOTHER part. Any later one is dropped: kept in the tree, it would be
     // saved ahead of the slot's own part and be the one read back.
     std::vector<juce::XmlElement*> parts;

@@ -18,8 +18,13 @@ public:
     }
 
     void write (juce::MemoryBlock& destData);
-    // Restores a block; a block that cannot be used changes nothing and returns false.
+    // Restores a block; a block that cannot be used changes nothing and returns false. A block marked as
+    // a factory preset for the hosts' preset menus chooses that preset as the preset box does.
     bool read (const void* data, int sizeInBytes);
+
+    // Marks a block written after choosing the factory preset `name` as that preset, for the hosts' own
+    // preset menus. False when the block is no state block.
+    static bool markAsFactoryPreset (juce::MemoryBlock& block, const juce::String& name);
 
 private:
     juce::AudioProcessorValueTreeState& parameters;

@@ -222,14 +222,12 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     shows (0, false, true);
 }
 
-// A preset from the host's own menu restores the state block that choosing it gives a fresh instance: the
-// open editor shows it as after any restore, with the settings and compare slots of that choice and no
-// undo across it.
-TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItWithoutUndoAcrossIt)
+// A preset from the host's own menu, applied while the editor is open, shows as after choosing it in the
+// preset box: the same settings and compare slots, wet only and the locked mix kept, and one undo step
+// back to the settings before it.
+TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItInThePresetBox)
 {
-    int index = 0;
-    while (index < k_presets::kCount && juce::String (k_presets::kPresets[static_cast<size_t> (index)].name) != "Chorus Hall")
-        ++index;
+    const int index = k_presets::indexOf ("Chorus Hall");
     const auto files = juce::File (TARN_PRESETS_DIR "/state")
                            .findChildFiles (juce::File::findFiles, false, "factory-" + juce::String (index).paddedLeft ('0', 2) + "-*");
     ASSERT_EQ (files.size(), 1);
@@ -239,18 +237,23 @@ TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItWithoutUndoAcrossIt)
     Open open;
     auto& e = *open.editor;
     e.pages.programPills[4].onClick();
+    open.setPlain ("wetonly", 1.0f);
+    open.processor.properties().set ("mixlock", true);
     e.timerCallback();
-    ASSERT_TRUE (e.actions.undoPill.isEnabled());
+    const auto before = open.processor.presets().sound();
 
     open.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     e.timerCallback();
     EXPECT_EQ (e.actions.presetBox.shownName, "Chorus Hall");
     EXPECT_FALSE (e.actions.presetBox.modified);
     EXPECT_TRUE (e.pages.programPills[0].getToggleState());
-    EXPECT_FALSE (e.actions.undoPill.isEnabled());
-    EXPECT_FALSE (e.actions.redoPill.isEnabled());
+    EXPECT_TRUE (e.wetOnlyPill.getToggleState());
+    EXPECT_TRUE (e.actions.undoPill.isEnabled());
 
     KestrelProcessor chosen;
+    chosen.tree.getParameter ("program")->setValueNotifyingHost (open.processor.tree.getParameter ("program")->getValue());
+    chosen.tree.getParameter ("wetonly")->setValueNotifyingHost (1.0f);
+    chosen.properties().set ("mixlock", true);
     chosen.presets().applyFactory (index);
     const auto live = open.processor.presets().sound(), parked = open.processor.compare().parked();
     const auto expectedLive = chosen.presets().sound(), expectedParked = chosen.compare().parked();
@@ -259,6 +262,11 @@ TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItWithoutUndoAcrossIt)
     EXPECT_EQ (parked.values, expectedParked.values);
     EXPECT_EQ (parked.preset, expectedParked.preset);
     EXPECT_EQ (open.processor.compare().liveSlot(), chosen.compare().liveSlot());
+
+    e.actions.undoPill.onClick();
+    e.timerCallback();
+    EXPECT_EQ (open.processor.presets().sound().values, before.values);
+    EXPECT_TRUE (e.pages.programPills[4].getToggleState());
 }
 
 // One tick of the meter timeline: when it runs (ms after the first), what the audio thread put in the

@@ -93,6 +93,38 @@ TEST (StateBlock, WrapperAndDocumentLayout)
     EXPECT_EQ (other->getChildByAttribute ("id", "program2")->getStringAttribute ("value"), "3.0");
 }
 
+// A block marked as a factory preset, as the hosts' preset menus apply them, chooses the preset as the
+// preset box does: wet only, a locked mix, the other compare slot and the undo history stay as they were.
+// A mark that names no factory preset leaves an ordinary block, restored whole, and is not kept.
+TEST (StateBlock, FactoryPresetMarkChoosesThePresetAsThePresetBoxDoes)
+{
+    const int row = k_presets::indexOf ("Chorus Hall");
+    ASSERT_GE (row, 0);
+    KestrelProcessor maker;
+    maker.presets().applyFactory (row);
+    auto marked = save (maker);
+    ASSERT_TRUE (StateBlock::markAsFactoryPreset (marked, "Chorus Hall"));
+
+    Loaded loaded (7), chosen (7);   // wet only and a locked mix among their settings
+    chosen.p.presets().applyFactory (row);
+    restore (loaded.p, marked);
+    expectSame (snapshot (loaded.p), snapshot (chosen.p));
+    EXPECT_FALSE (loaded.p.compare().restorePending());
+
+    auto foreign = save (maker);
+    ASSERT_TRUE (StateBlock::markAsFactoryPreset (foreign, "No Such Preset"));
+    KestrelProcessor other;
+    setPlain (other, "wetonly", 1.0f);
+    other.properties().set ("mixlock", true);
+    restore (other, foreign);
+    expectSame (snapshot (other), snapshot (maker));
+    EXPECT_TRUE (other.compare().restorePending());
+    EXPECT_FALSE (unwrap (save (other))->hasAttribute ("factoryPreset"));
+
+    juce::MemoryBlock notABlock ("text", 4);
+    EXPECT_FALSE (StateBlock::markAsFactoryPreset (notABlock, "Chorus Hall"));
+}
+
 TEST (StateBlock, SavingLeavesTheProcessorAsItWas)
 {
     Loaded loaded (1);

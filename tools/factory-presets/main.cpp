@@ -1,6 +1,7 @@
 // Writes the factory presets in the forms that hosts list in their own preset menus: LV2 presets in the
 // plug-in's bundle, and VST3 preset files. Each carries the state block that a fresh instance gives its
-// host after the preset is chosen, so a host that applies one restores exactly that choice.
+// host after the preset is chosen, marked with the preset's name, so a host that applies one makes
+// exactly that choice.
 //
 //   factory-presets --lv2 BUNDLE     replaces the host programs that the framework describes in
 //                                    BUNDLE/manifest.ttl by the factory presets, whose states go into
@@ -79,6 +80,10 @@ std::vector<Preset> collectPresets()
         if (p.slug.isEmpty() || ! slugs.insert (p.slug).second)
             fail ("\"" + p.name + "\" gives no name of its own for a file or URI");
         processor.getStateInformation (p.state);
+        // Marked, the block chooses the preset in a running instance as its preset box would, rather
+        // than replacing the whole state (wet only, a locked mix, the other compare slot, undo).
+        if (! StateBlock::markAsFactoryPreset (p.state, p.name))
+            fail ("the state written for \"" + p.name + "\" is no state block");
         presets.push_back (std::move (p));
     }
     return presets;
