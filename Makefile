@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 1800
 # hosts' menus. The tests and benchmarks are built by `make test` and `make bench`.
 PRODUCTS = Tarn480_VST3 Tarn480_LV2 Tarn480_Standalone tarn480-render factory_presets
 
-.PHONY: all setup configure build install test fuzz bench clean demo render-demo deb
+.PHONY: all setup configure build install test fuzz bench clean demo render-demo deb docs
 
 all: install
 	@$(MAKE) --no-print-directory render-demo
@@ -61,6 +61,13 @@ bench:
 # `sudo apt-get install ./build/tarn480_*.deb`.
 deb: build
 	scripts/make-deb.sh $(BUILD) $(BUILD)
+
+# The manual's pictures in docs/manual/: the window with factory presets (under a virtual display when
+# there is none) and each program's impulse response. Commit what it writes.
+docs: build
+	@scripts/setup.sh debian-packages-docs.txt
+	cmake --build $(BUILD) -j$(JOBS) --target manual-pictures
+	scripts/make-docs.sh $(BUILD) docs/manual
 
 demo: build
 	@$(MAKE) --no-print-directory render-demo

@@ -12,6 +12,8 @@ namespace render
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
+// The waveform starts at the first sample within 60 dB of the response's peak.
+constexpr float kFirstSoundRatio = 1.0e-3f;
 constexpr std::array<double, 7> kOctaveCentres { 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 };
 constexpr double kHighestCentre = 0.4;          // share of the rate: a band must fit below Nyquist
 constexpr float kImpulseHeight = 0.25f;         // well below the converter's clip point, emphasis included
@@ -124,10 +126,25 @@ ImpulseResponse analyseResponse (const Audio& response, const juce::String& titl
     ir.rate = response.rate;
     ir.length = response.length() / response.rate;
 
-    const auto keep = std::min (static_cast<size_t> (response.length()),
+    const auto length = static_cast<size_t> (response.length());
+    float peak = 0.0f;
+    for (const auto& ch : response.channels)
+        for (float v : ch)
+            peak = std::max (peak, std::abs (v));
+    size_t first = peak > 0.0f ? length : 0;
+    for (const auto& ch : response.channels)
+        for (size_t n = 0; n < first; ++n)
+            if (std::abs (ch[n]) >= peak * kFirstSoundRatio)
+            {
+                first = n;
+                break;
+            }
+    ir.firstSound = static_cast<double> (first) / response.rate;
+    const auto keep = std::min (length - first,
                                 static_cast<size_t> (std::lround (ImpulseResponse::kStartSeconds * response.rate)));
     for (const auto& ch : response.channels)
-        ir.start.emplace_back (ch.begin(), ch.begin() + static_cast<std::ptrdiff_t> (keep));
+        ir.start.emplace_back (ch.begin() + static_cast<std::ptrdiff_t> (first),
+                               ch.begin() + static_cast<std::ptrdiff_t> (first + keep));
 
     for (double centre : kOctaveCentres)
         if (centre <= kHighestCentre * response.rate)

@@ -22,17 +22,19 @@ struct BandDecay
 struct ImpulseResponse
 {
     static constexpr double kEdcStep = 0.001;    // seconds between the points of a band's curve
-    static constexpr double kStartSeconds = 0.2; // the waveform that is kept
+    static constexpr double kStartSeconds = 0.2; // the waveform that is kept, from the first sound
 
     juce::String title;
     double rate = 48000.0;
     double length = 0.0;                         // seconds of response measured
-    std::vector<std::vector<float>> start;       // the first kStartSeconds of each output channel
+    double firstSound = 0.0;                     // seconds from the impulse to the first sound
+    std::vector<std::vector<float>> start;       // kStartSeconds of each output channel from firstSound
     std::vector<BandDecay> bands;                // octave bands from 125 Hz up, those below 0.4 x rate
 };
 
-// Octave-band energy decay curves, RT60 per band and the start of the waveform of a response that
-// begins at sample 0.
+// Octave-band energy decay curves, RT60 per band and the waveform from the first sound of a response
+// to an impulse at sample 0. The first sound is the first sample within 60 dB of the response's peak, so
+// that a delay's or an echo's waveform does not show the silence before its first repeat.
 ImpulseResponse analyseResponse (const Audio& response, const juce::String& title);
 
 // The response of the processor's current sound to an impulse: the wet signal alone, without the

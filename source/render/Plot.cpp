@@ -156,10 +156,13 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> panel, const Impuls
     for (const auto& ch : ir.start)
         for (float v : ch)
             peak = std::max (peak, std::abs (v));
-    caption (g, "First 200 ms of the waveform", head, 17.0f, kui::kLabel);
+    const auto firstMs = juce::roundToInt (ir.firstSound * 1000.0);
+    caption (g, peak > 0.0f ? "The waveform from the first sound, " + juce::String (firstMs) + " ms after the impulse"
+                            : juce::String ("The waveform"),
+             head, 17.0f, kui::kLabel);
     caption (g, peak > 0.0f ? juce::String (ir.start.size() > 1 ? "left, right" : "mono") + ", scaled to the peak at "
                                   + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS"
-                            : juce::String ("silent: the first sound comes later"),
+                            : juce::String ("silent"),
              head, 13.0f, kui::kDim, juce::Justification::centredRight);
 
     panel.removeFromRight (220.0f);
@@ -175,8 +178,8 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> panel, const Impuls
         const float x = area.getX() + static_cast<float> (ms / 1000.0 / span) * area.getWidth();
         g.setColour (kGrid);
         g.drawVerticalLine (juce::roundToInt (x), area.getY(), area.getBottom());
-        caption (g, juce::String (ms) + " ms", { x - 30.0f, area.getBottom() + 4.0f, 60.0f, 16.0f }, 12.0f, kui::kDim,
-                 juce::Justification::centred);
+        caption (g, juce::String (firstMs + ms) + " ms", { x - 30.0f, area.getBottom() + 4.0f, 60.0f, 16.0f }, 12.0f,
+                 kui::kDim, juce::Justification::centred);
     }
     if (peak <= 0.0f)
         return;

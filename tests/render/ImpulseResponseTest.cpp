@@ -66,6 +66,33 @@ TEST (ImpulseResponse, AnalysisReadsTheDecayOfEachBand)
     EXPECT_EQ (ir.start[0].size(), static_cast<size_t> (0.2 * rate));
 }
 
+// The waveform that the plot shows starts at the first sound: a sample within 60 dB of the peak, on
+// either channel; quieter samples before it do not count. An echo's waveform therefore shows its
+// repeats, not the silence before the first one.
+TEST (ImpulseResponse, WaveformStartsAtTheFirstSound)
+{
+    const double rate = 48000.0;
+    std::vector<float> left (static_cast<size_t> (rate)), right (left.size());
+    left[10] = 2.0e-4f;      // 68 dB below the peak
+    right[5760] = 0.5f;      // the peak, 120 ms after the impulse
+    left[7200] = 0.25f;
+    const auto ir = render::analyseResponse (audioOf ({ left, right }, rate), "late");
+    EXPECT_DOUBLE_EQ (ir.firstSound, 0.12);
+    ASSERT_EQ (ir.start[0].size(), static_cast<size_t> (0.2 * rate));
+    EXPECT_EQ (ir.start[1][0], 0.5f);
+    EXPECT_EQ (ir.start[0][1440], 0.25f);
+
+    render::Options echo;
+    echo.preset = "Echo Repeats";
+    const auto measured = measure (echo);
+    EXPECT_GT (measured.firstSound, 0.02);
+    float peak = 0.0f;
+    for (const auto& ch : measured.start)
+        for (float v : ch)
+            peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.01f);
+}
+
 // The plot's RT60 of the Reverb at mid frequencies is the decay that the lever selects. (At some
 // positions the low decay's shelf has its corner close to 500 Hz and bends the mid band by up to a
 // tenth, as the unit's tables have it; these positions leave the mid band alone.)
