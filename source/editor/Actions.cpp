@@ -187,8 +187,20 @@ void Actions::askSave()
     chooser->launchAsync (mode, [this, open] (const juce::FileChooser& fc) {
         const auto chosen = fc.getResult();
         if (open != nullptr && chosen.getFullPathName().isNotEmpty())
-            processor.presets().saveUserFile (chosen);
+            saveChosen (chosen);
     });
+}
+
+void Actions::saveChosen (const juce::File& chosen)
+{
+    if (! user_presets::namesPreset (chosen))
+    {
+        if (tellUser)
+            tellUser ("A preset needs a name: type one before saving.");
+        return;
+    }
+    // A failed write changes nothing and the box keeps the name it had: the player sees no new preset.
+    processor.presets().saveUserFile (chosen);
 }
 
 void Actions::askLoad()

@@ -5,6 +5,7 @@
 #include "widgets/Pill.h"
 #include "widgets/PresetBox.h"
 
+#include <functional>
 #include <memory>
 
 namespace kedit
@@ -36,8 +37,15 @@ public:
     // The completion of the preset menu, with the user files the menu was built from.
     void choosePreset (int itemId, const juce::Array<juce::File>& files);
     void askSave();
+    // The completion of the save dialog: writes the preset to the chosen file, or tells the player why not.
+    void saveChosen (const juce::File& chosen);
     void askLoad();
     void showPresetsFolder();
+
+    // How a message reaches the player, replaceable so that the save path can be exercised without a window.
+    std::function<void (const juce::String&)> tellUser = [] (const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset", message);
+    };
 
     kui::PresetBox presetBox;
     kui::Pill sizePill, slotAPill, slotBPill, copyPill, undoPill, redoPill;

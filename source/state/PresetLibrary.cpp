@@ -36,7 +36,8 @@ Sound PresetLibrary::sound() const
     s.values.reserve (static_cast<size_t> (soundParams.size()));
     for (const auto* p : soundParams)
         s.values.push_back (p->getValue());
-    s.preset = tree.get (kPreset).toString();
+    // Settings never given a name are the Default preset's: a snapshot of them says so.
+    s.preset = presetName();
     s.presetFile = tree.get (kPresetFile).toString();
     return s;
 }
@@ -158,11 +159,14 @@ void PresetLibrary::applyUserFile (const juce::File& file)
 
 juce::File PresetLibrary::proposedUserFile() const
 {
-    return user_presets::named (factoryIndex() == 0 ? juce::String ("My Preset") : presetName());
+    const juce::String fallback ("My Preset");
+    return user_presets::named (factoryIndex() == 0 ? fallback : user_presets::proposedName (presetName(), fallback));
 }
 
 bool PresetLibrary::saveUserFile (const juce::File& chosen)
 {
+    if (! user_presets::namesPreset (chosen))
+        return false;
     const auto target = user_presets::target (chosen);
     std::vector<std::pair<juce::String, float>> values;
     for (const auto* p : soundParams)

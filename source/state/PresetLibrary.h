@@ -47,10 +47,12 @@ public:
 
     // Loads a preset file into the live settings; a file that cannot be used changes nothing.
     void applyUserFile (const juce::File& file);
-    // Where the save dialog starts: the current preset's name ("My Preset" for Default) in the user folder.
+    // Where the save dialog starts: the current preset's name in the user folder, "My Preset" for Default
+    // and for a name that is blank or dots alone.
     juce::File proposedUserFile() const;
     // Writes the current settings to the chosen file, its extension made ".oapreset", and makes that
-    // file the current preset. False, with nothing changed, when the file could not be written.
+    // file the current preset. False, with nothing changed, when the file could not be written or the
+    // chosen name is blank or dots alone (see user_presets::namesPreset).
     bool saveUserFile (const juce::File& chosen);
 
     // Names the live settings' preset, as a compare slot or an undo step brings it back.

@@ -110,14 +110,44 @@ k_presets::ValueMap entries (const juce::File& file)
     return {};
 }
 
+namespace
+{
+// The part of a chosen file's name that names the preset: everything before its last dot.
+juce::String stem (const juce::File& chosen)
+{
+    return chosen.getFileName().upToLastOccurrenceOf (".", false, false);
+}
+} // namespace
+
 juce::File target (const juce::File& chosen)
 {
-    return chosen.getSiblingFile (chosen.getFileName().upToLastOccurrenceOf (".", false, false) + kExtension);
+    return chosen.getSiblingFile (stem (chosen) + kExtension);
 }
 
 juce::File named (const juce::String& name)
 {
     return folder().getChildFile (name + kExtension);
+}
+
+namespace
+{
+bool blankOrDots (const juce::String& name)
+{
+    return name.removeCharacters (".").trim().isEmpty();
+}
+} // namespace
+
+bool namesPreset (const juce::File& chosen)
+{
+    return ! blankOrDots (stem (chosen));
+}
+
+juce::String proposedName (const juce::String& name, const juce::String& fallback)
+{
+    auto proposed = name.trim();
+    while (proposed.endsWithIgnoreCase (kExtension))
+        proposed = proposed.dropLastCharacters (kExtension.length()).trimEnd();
+    return blankOrDots (proposed) ? fallback : proposed;
 }
 
 std::optional<k_presets::ValueMap> write (const juce::File& file,

@@ -30,6 +30,12 @@ k_presets::ValueMap entries (const juce::File& file);
 juce::File target (const juce::File& chosen);
 // The file named `name` in the folder.
 juce::File named (const juce::String& name);
+// Whether a save to `chosen` names its preset: the target's name, trimmed, is neither empty nor dots
+// alone (which would write a hidden file with no name to show).
+bool namesPreset (const juce::File& chosen);
+// The name a save dialog proposes for a preset called `name`: trimmed, without a trailing extension of
+// ours, and `fallback` when nothing but dots or blanks would be left.
+juce::String proposedName (const juce::String& name, const juce::String& fallback);
 
 // Writes (id, plain value) entries, in their order, to the file, leaving out those a file does not store;
 // the file is replaced whole or not at all. The values written, or nothing when the file could not be

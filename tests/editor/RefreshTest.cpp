@@ -1,6 +1,7 @@
 // The editor's periodic refresh and its own mouse handling, on the real processor: what a tick shows,
 // what it leaves alone, the meter ballistics on a fake clock, and the clicks that are not attachments.
 #include "EditorRig.h"
+#include "state/UserFolder.h"
 #include "widgets/Palette.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,41 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     }
     EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
     shows (0, false, true);
+}
+
+// B on a fresh instance names what it holds; COPY carries that name, and the save path through the
+// editor neither proposes nor writes a preset without a name: it tells the player and writes nothing.
+TEST (EditorRefresh, SavingFromAFreshSlotNeedsAName)
+{
+    statetest::TemporaryHome home;
+    Open open;
+    auto& e = *open.editor;
+    juce::StringArray told;
+    e.actions.tellUser = [&told] (const juce::String& message) { told.add (message); };
+
+    e.actions.slotBPill.onClick();
+    e.timerCallback();
+    EXPECT_EQ (e.actions.presetBox.shownName, "Default");
+    e.actions.copyPill.onClick();
+    e.actions.slotAPill.onClick();
+    e.timerCallback();
+    EXPECT_EQ (e.actions.presetBox.shownName, "Default");
+    const auto dir = user_presets::folder();
+    EXPECT_EQ (open.processor.presets().proposedUserFile(), dir.getChildFile ("My Preset.oapreset"));
+
+    dir.createDirectory();
+    e.actions.saveChosen (dir.getChildFile (".oapreset"));
+    e.timerCallback();
+    EXPECT_EQ (told.size(), 1);
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (e.actions.presetBox.shownName, "Default");
+
+    e.actions.saveChosen (dir.getChildFile ("Warm.oapreset"));
+    e.timerCallback();
+    EXPECT_EQ (told.size(), 1);
+    EXPECT_TRUE (dir.getChildFile ("Warm.oapreset").existsAsFile());
+    EXPECT_EQ (e.actions.presetBox.shownName, "Warm");
+    EXPECT_EQ (open.processor.presets().proposedUserFile(), dir.getChildFile ("Warm.oapreset"));
 }
 
 // A preset from the host's own menu, applied while the editor is open, shows as after choosing it in the

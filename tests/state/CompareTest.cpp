@@ -141,7 +141,7 @@ TEST (Compare, PresetLoadIsOneStep)
     p.compare().undo();
     EXPECT_FLOAT_EQ (plain (p, "width"), 1.7f);
     EXPECT_EQ (param (p, "time").getValue(), param (p, "time").getDefaultValue());
-    EXPECT_EQ (p.presets().presetName(), "");   // the step was taken before any preset had been named
+    EXPECT_EQ (p.presets().presetName(), "Default");   // the step was taken before any preset had been named
 
     p.compare().redo();
     EXPECT_EQ (p.presets().presetName(), "Vocal Classic");
@@ -203,9 +203,10 @@ TEST (Compare, FreshSelectOfB)
     p.compare().abSelect (1);
     EXPECT_EQ (p.compare().liveSlot(), 1);
     EXPECT_EQ (host.changes, 0);
-    // The parked slot was taken before any preset was named: the name now exists, empty.
-    EXPECT_EQ (p.presets().presetName(), "");
-    EXPECT_EQ (p.presets().factoryIndex(), -1);
+    // The parked slot was taken before any preset was named: it holds, and names, the Default preset.
+    EXPECT_EQ (p.presets().presetName(), "Default");
+    EXPECT_EQ (p.presets().factoryIndex(), 0);
+    EXPECT_FALSE (p.presets().presetModified());
     EXPECT_TRUE (p.compare().canUndo());
 
     p.compare().abSelect (1);
@@ -266,7 +267,7 @@ TEST (Compare, CopyMakesTheParkedSlotEqual)
     // Undo walks back over the swap and then the copy: the parked slot is the old A again.
     p.compare().undo();
     p.compare().undo();
-    EXPECT_EQ (p.compare().parked().preset, "");
+    EXPECT_EQ (p.compare().parked().preset, "Default");
     EXPECT_EQ (p.presets().presetName(), "Dark Cathedral");
 }
 

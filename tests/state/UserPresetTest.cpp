@@ -181,6 +181,52 @@ TEST (UserPresets, SaveNameRules)
     EXPECT_EQ (p.presets().proposedUserFile(), dir.getChildFile ("Mine.oapreset"));
 }
 
+// A save never writes a file without a name: a name that is blank or dots alone once its extension is
+// dropped is refused with nothing written or changed, and the dialog never proposes such a name. A fresh
+// instance's parked slot holds the Default preset and says so.
+TEST (UserPresets, NoPresetWithoutAName)
+{
+    TemporaryHome temp;
+    const auto dir = user_presets::folder();
+    dir.createDirectory();
+    for (const char* typed : { ".oapreset", "   .oapreset", "...", " ", "..oapreset", " . .txt" })
+    {
+        SCOPED_TRACE (typed);
+        KestrelProcessor p;
+        p.presets().applyFactory (2);
+        const auto before = snapshot (p);
+        EXPECT_FALSE (p.presets().saveUserFile (dir.getChildFile (typed)));
+        expectSame (snapshot (p), before);
+        EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    }
+
+    // Names a preset can carry that would make a blank, hidden or doubled proposal.
+    const std::pair<const char*, const char*> proposals[] = {
+        { "", "My Preset" },           { ".oapreset", "My Preset" }, { "  ", "My Preset" },
+        { "...", "My Preset" },        { " Warm ", "Warm" },         { "Warm.oapreset", "Warm" },
+        { "Warm.OAPRESET.oapreset", "Warm" }, { "Big.Hall", "Big.Hall" },
+    };
+    for (const auto& [name, proposed] : proposals)
+    {
+        SCOPED_TRACE (name);
+        KestrelProcessor p;
+        p.presets().applyFactory (2);
+        p.presets().setIdentity (name, dir.getChildFile ("elsewhere.oapreset").getFullPathName());
+        EXPECT_EQ (p.presets().proposedUserFile().getFullPathName(),
+                   dir.getChildFile (juce::String (proposed) + ".oapreset").getFullPathName());
+    }
+
+    // B on a fresh instance shows what it holds, and saving from it proposes "My Preset".
+    KestrelProcessor p;
+    EXPECT_EQ (p.compare().parked().preset, "Default");
+    p.compare().abSelect (1);
+    EXPECT_EQ (p.presets().presetName(), "Default");
+    p.compare().copyToOther();
+    p.compare().abSelect (0);
+    EXPECT_EQ (p.presets().presetName(), "Default");
+    EXPECT_EQ (p.presets().proposedUserFile(), dir.getChildFile ("My Preset.oapreset"));
+}
+
 // Loading reads only what is usable: bypass and wet only never, values that are no finite float not at
 // all (the parameter takes its default and is not shown as modified), a missing value as 0, the last of
 // duplicates, any letter case of tags.
