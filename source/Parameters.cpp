@@ -2,7 +2,9 @@
 
 #include "ParameterText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace params
 {
@@ -11,6 +13,23 @@ namespace
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using IntText = juce::String (*) (int);
 using FloatText = juce::String (*) (float);
+using Reader = std::optional<float> (*) (const juce::String&);
+
+// How typed text reads for each numeric parameter (a lever of the second machine as the first's).
+Reader readerOf (const juce::String& id)
+{
+    static const std::map<juce::String, Reader> readers {
+        { "ldelay", ptext::readStepMs },  { "rdelay", ptext::readStepMs }, { "echo", ptext::readStepMs },
+        { "phase", ptext::readPhase },    { "mix", ptext::readMix },       { "duck", ptext::readPercent },
+        { "width", ptext::readPercent },  { "lowcut", ptext::readLowCut }, { "highcut", ptext::readHighCut },
+        { "preplus", ptext::readPreTime }, { "balance", ptext::readBalance },
+    };
+    const auto found = readers.find (id);
+    if (found != readers.end())
+        return found->second;
+    const auto first = readers.find (id.dropLastCharacters (1));
+    return id.endsWithChar ('2') && first != readers.end() ? first->second : nullptr;
+}
 
 juce::ParameterID pid (const juce::String& id)
 {
@@ -24,25 +43,29 @@ const juce::StringArray highDecayNames { "x 0.25", "x 0.33", "x 0.50", "max" };
 const juce::StringArray predelayNames { "0 ms", "20 ms", "40 ms", "60 ms" };
 const juce::StringArray chorusNames { "I", "II", "III", "IV" };
 
+// A host's text reads as the editor's field does; text that holds no value counts as 0, as the
+// framework's own reading has it (a host's text field cannot refuse).
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name, const juce::StringArray& items,
                 int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id), name, items, defaultIndex));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        pid (id), name, items, defaultIndex,
+        juce::AudioParameterChoiceAttributes().withValueFromStringFunction ([items] (const juce::String& text) {
+            return static_cast<int> (ptext::readChoice (items, text).value_or (0.0f));
+        })));
 }
 
 void intParam (Layout& layout, const juce::String& id, const juce::String& name, int maximum, IntText text)
 {
+    const auto read = readerOf (id);
     layout.add (std::make_unique<juce::AudioParameterInt> (
         pid (id), name, 0, maximum, 0,
-        juce::AudioParameterIntAttributes().withStringFromValueFunction ([text] (int v, int) { return text (v); })));
-}
-
-// A value typed into the host: the framework's own reading, except that it reads "nan" as not-a-number,
-// which no range clamps and no parameter may hold. Like text without a number, it counts as 0.
-float typedValue (const juce::String& text)
-{
-    const float value = text.getFloatValue();
-    return std::isnan (value) ? 0.0f : value;
+        juce::AudioParameterIntAttributes()
+            .withStringFromValueFunction ([text] (int v, int) { return text (v); })
+            .withValueFromStringFunction ([read] (const juce::String& typed) {
+                const float value = read (typed).value_or (0.0f);
+                return static_cast<int> (std::clamp (value, -1.0e9f, 1.0e9f));
+            })));
 }
 
 void addFloat (Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range,
@@ -52,7 +75,9 @@ void addFloat (Layout& layout, const char* id, const char* name, juce::Normalisa
         pid (id), name, range, defaultValue,
         juce::AudioParameterFloatAttributes()
             .withStringFromValueFunction ([text] (float v, int) { return text (v); })
-            .withValueFromStringFunction (typedValue)));
+            .withValueFromStringFunction ([read = readerOf (id)] (const juce::String& typed) {
+                return read (typed).value_or (0.0f);
+            })));
 }
 
 void addBool (Layout& layout, const char* id, const char* name)
@@ -104,6 +129,15 @@ juce::NormalisableRange<float> logRange (float minimum, float maximum)
                  return juce::jlimit (0.0f, 1.0f, std::log (x / start) / std::log (end / start));
              },
              [] (float start, float end, float value) { return juce::jlimit (start, end, value); } };
+}
+
+std::optional<float> readTyped (const juce::RangedAudioParameter& parameter, const juce::String& text)
+{
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return ptext::readChoice (choice->choices, text);
+    if (const auto read = readerOf (parameter.paramID))
+        return read (text);
+    return std::nullopt;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout layout()

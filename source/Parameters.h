@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 
 // The host-visible parameter set: 35 parameters whose IDs are the one vocabulary of the renderer, the
 // state block, the presets, the compare slots and the editor.
@@ -21,6 +22,10 @@ inline constexpr std::array<const char*, kCount> kIds {
 
 // The parameters in host index order, as the processor's parameter state makes them.
 juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+// The plain value (a choice's index) that text typed for a parameter names, as its text shows values;
+// nothing when the text names none. The host's text entry reads the same way.
+std::optional<float> readTyped (const juce::RangedAudioParameter& parameter, const juce::String& text);
 
 const juce::StringArray& programNames();
 const juce::StringArray& noteNames();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -91,6 +92,8 @@ bool CompareSlots::consumeHistoryReset()
     history.clear();
     historyIndex = -1;
     inGesture = false;
+    joining = false;
+    lastStep = -1;
     return true;
 }
 
@@ -99,8 +102,7 @@ void CompareSlots::settlePendingMark()
     if (! isUpdatePending())
         return;
     cancelPendingUpdate();
-    inGesture = false;
-    abMark();
+    closeGesture();
 }
 
 void CompareSlots::abMark()
@@ -120,6 +122,8 @@ void CompareSlots::abMark()
 
 void CompareSlots::abApply (const Step& target)
 {
+    // What comes after a jump through the history never joins what came before it.
+    lastStep = -1;
     const bool wasApplying = applying;
     applying = true;
     const auto count = std::min (static_cast<size_t> (soundParams.size()), target.values.size());
@@ -225,13 +229,22 @@ void CompareSlots::gestureBegan (const juce::AudioProcessorParameter* parameter)
     // The thread comes first: a host thread must not even read the message thread's flags.
     if (! onMessageThread())
         return;
+    const bool nudged = std::exchange (nudgePending, false);
     if (inGesture || applying || ! covers (parameter))
         return;
 
     // A gesture that starts before the previous one's closing mark arrived records that mark first.
     settlePendingMark();
     inGesture = true;
-    abMark();
+    gestureParameter = parameter;
+    nudging = nudged;
+
+    // The same control nudged again, soon after, with nothing else changed since: its step goes on.
+    joining = nudging && parameter == lastParameter && lastStep >= 0 && lastStep == historyIndex
+              && clock() - lastEnd <= kJoinMs && ! restorePending()
+              && sameStep (history[static_cast<size_t> (historyIndex)], step());
+    if (! joining)
+        abMark();
 }
 
 void CompareSlots::gestureEnded (const juce::AudioProcessorParameter* parameter)
@@ -247,8 +260,46 @@ void CompareSlots::gestureEnded (const juce::AudioProcessorParameter* parameter)
 
 void CompareSlots::handleAsyncUpdate()
 {
+    closeGesture();
+}
+
+void CompareSlots::closeGesture()
+{
     inGesture = false;
-    abMark();
+    if (joining && ! restorePending() && historyIndex >= 0 && onlyMoved (gestureParameter))
+    {
+        // The joined step now ends where this gesture ended; back where the step began, it is no step.
+        const auto index = static_cast<size_t> (historyIndex);
+        history.resize (index + 1);
+        history[index] = step();
+        if (index > 0 && sameStep (history[index - 1], history[index]))
+        {
+            history.pop_back();
+            --historyIndex;
+            nudging = false;
+        }
+    }
+    else
+    {
+        abMark();
+    }
+    joining = false;
+    lastParameter = nudging ? gestureParameter : nullptr;
+    gestureParameter = nullptr;
+    nudging = false;
+    lastEnd = clock();
+    lastStep = historyIndex;
+}
+
+bool CompareSlots::onlyMoved (const juce::AudioProcessorParameter* parameter) const
+{
+    const auto& joined = history[static_cast<size_t> (historyIndex)];
+    auto now = step();
+    const auto moved = std::find (soundParams.begin(), soundParams.end(), parameter) - soundParams.begin();
+    if (moved < 0 || static_cast<size_t> (moved) >= now.values.size() || now.values.size() != joined.values.size())
+        return false;
+    now.values[static_cast<size_t> (moved)] = joined.values[static_cast<size_t> (moved)];
+    return sameStep (joined, now);
 }
 
 bool CompareSlots::covers (const juce::AudioProcessorParameter* parameter) const

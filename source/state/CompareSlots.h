@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     };
 
     static constexpr int kHistoryLimit = 64;
+    // Nudges of one control (wheel notches, arrow key presses) that follow each other within this time
+    // are one undo step, as one drag is.
+    static constexpr double kJoinMs = 500.0;
 
     // `sound` lists the parameters that snapshots cover, in the order of the slots' values. Both slots
     // start as the live settings, with A live.
@@ -53,6 +57,10 @@ public:
     bool canRedo();
     void settlePendingMark();
 
+    // The next gesture is a nudge: it joins the step of a nudge of the same control that ended less than
+    // kJoinMs before it, with nothing else changed since. Message thread.
+    void nudge() { nudgePending = true; }
+
     // A gesture on a parameter begins or ends (from the host's listener, on any thread).
     void gestureBegan (const juce::AudioProcessorParameter* parameter);
     void gestureEnded (const juce::AudioProcessorParameter* parameter);
@@ -63,9 +71,15 @@ public:
     // Clears the history if a restore came since; whether one did.
     bool consumeHistoryReset();
 
+    // The clock that times the gaps between gestures, in milliseconds; replaceable for tests.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
 private:
     // The mark that closes a gesture: posted at its end, so one load of many parameters makes one step.
     void handleAsyncUpdate() override;
+    void closeGesture();
+    // Whether the live settings differ from the current step in this parameter's value alone.
+    bool onlyMoved (const juce::AudioProcessorParameter* parameter) const;
     // Whether snapshots cover the parameter: the bypass is the host's, not part of the sound.
     bool covers (const juce::AudioProcessorParameter* parameter) const;
 
@@ -76,6 +90,15 @@ private:
     int historyIndex = -1;       // the entry that matches the current settings
     bool inGesture = false;
     bool applying = false;
+
+    // The last nudge that closed a step, so that a quick next nudge of the same control can join it.
+    const juce::AudioProcessorParameter* lastParameter = nullptr;
+    const juce::AudioProcessorParameter* gestureParameter = nullptr;
+    double lastEnd = 0.0;
+    int lastStep = -1;
+    bool nudgePending = false;
+    bool nudging = false;
+    bool joining = false;
     std::atomic<bool> historyReset { false };
 
     Sound other;

@@ -1,3 +1,4 @@
+#include "Parameters.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -112,12 +113,72 @@ TEST (ParameterSet, ContinuousRangeMappings)
 TEST (ParameterSet, TypedTextGivesAValueInRange)
 {
     KestrelProcessor p;
-    struct Case { const char* text; float plain; };
-    const Case cases[] = { { "nan", 0.0f }, { "-NaN", 0.0f }, { "nAnccA", 0.0f }, { "inf", 1.0e9f }, { "-inf", -1.0e9f },
-                           { "abc", 0.0f }, { "150", 150.0f } };
+    struct Case { const char* text; float normalised; };
+    const Case cases[] = { { "nan", 0.0f }, { "-NaN", 0.0f }, { "nAnccA", 0.0f }, { "inf", 1.0f }, { "-inf", 0.0f },
+                           { "abc", 0.0f }, { "information", 0.0f } };
     for (auto* q : p.getParameters())
         if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (q))
             for (const auto& c : cases)
-                EXPECT_EQ (q->getValueForText (c.text), f->convertTo0to1 (c.plain)) << f->paramID << " \"" << c.text << "\"";
+            {
+                const float expected = juce::String (c.text) == "information" || c.normalised == 0.0f
+                                           ? f->convertTo0to1 (0.0f) : c.normalised;
+                EXPECT_EQ (q->getValueForText (c.text), expected) << f->paramID << " \"" << c.text << "\"";
+            }
+}
+
+// A parameter's own text reads back as the value it shows, in the host and in the editor's field: for
+// every parameter and values across its range, text -> value -> text gives the same text.
+TEST (ParameterSet, ShownTextReadsBackAsItsValue)
+{
+    KestrelProcessor p;
+    for (auto* q : p.getParameters())
+    {
+        auto* r = dynamic_cast<juce::RangedAudioParameter*> (q);
+        if (dynamic_cast<juce::AudioParameterBool*> (q) != nullptr)
+            continue;
+        for (float n = 0.0f; n <= 1.0f; n += 1.0f / 64.0f)
+        {
+            const auto shown = q->getText (n, 40);
+            ASSERT_TRUE (params::readTyped (*r, shown).has_value()) << r->paramID << " \"" << shown << "\"";
+            EXPECT_EQ (q->getText (q->getValueForText (shown), 40), shown) << r->paramID << " at " << n;
+        }
+    }
+}
+
+// Typed the way players type: units left out or abbreviated, any letter case, the nearest choice for a
+// number between choices; out of range clamps; text that names no value is no value.
+TEST (ParameterSet, TypedTextAsPlayersTypeIt)
+{
+    KestrelProcessor p;
+    struct Case { const char* id; const char* typed; std::optional<float> plain; const char* shown; };
+    const Case cases[] = {
+        { "time", "2.8", 10.0f, "2.8 s" },        { "time", "2.7 S", 10.0f, "2.8 s" },
+        { "time", "9", 15.0f, "4.5 s" },          { "lf", "1.5", 2.0f, "x 1.5" },
+        { "hf", "MAX", 3.0f, "max" },             { "hf", "0.3", 1.0f, "x 0.33" },
+        { "chorus", "ii", 1.0f, "II" },           { "program2", "echo", 4.0f, "Echo" },
+        { "prenote", "1/8t", 4.0f, "1/8T" },      { "ldelay", "120", 24.0f, "120 ms" },
+        { "echo2", "400 ms", 80.0f, "315 ms" },   { "phase", "6", 7.0f, "5.9 ms" },
+        { "mix", "50", std::nullopt, "50 %" },    { "width", "150 %", 1.5f, "150 %" },
+        { "width", "-20", -0.2f, "0 %" },         { "lowcut", "1.5k", 1500.0f, "1.50 kHz" },
+        { "lowcut", "off", 20.0f, "Off" },        { "highcut", "8 kHz", 8000.0f, "8.00 kHz" },
+        { "preplus", "62.5", 62.5f, "62.5 ms" },  { "balance", "75 : 25", 0.25f, "75 : 25" },
+        { "balance", "40", 0.4f, "60 : 40" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " \"" + c.typed + "\"");
+        auto& q = *p.tree.getParameter (c.id);
+        const auto read = params::readTyped (q, c.typed);
+        ASSERT_TRUE (read.has_value());
+        if (c.plain)
+            EXPECT_NEAR (*read, *c.plain, 1e-4f);
+        EXPECT_EQ (q.getText (q.getValueForText (c.typed), 40), c.shown);
+    }
+
+    for (const char* id : { "time", "chorus", "prenote", "ldelay", "mix", "lowcut", "balance" })
+        for (const char* typed : { "", "abc", "nan", "  " })
+            EXPECT_FALSE (params::readTyped (*p.tree.getParameter (id), typed).has_value()) << id << " \"" << typed << "\"";
+    for (const char* typed : { "inf : 3", "0 : 0", "-5 : 20", "50 :" })
+        EXPECT_FALSE (params::readTyped (*p.tree.getParameter ("balance"), typed).has_value()) << typed;
 }
 } // namespace

@@ -104,6 +104,80 @@ TEST (Compare, DragIsOneStepThatUndoAndRedoWalk)
     EXPECT_FALSE (p.compare().canRedo());
 }
 
+// Wheel notches and arrow keys are nudges: nudges of one control that follow each other within half a
+// second are one step, as a drag is. Anything between them, a pause, another control or plain drags
+// keep their own steps, and nudges that end where they began leave no step.
+TEST (Compare, QuickNudgesOfOneControlAreOneStep)
+{
+    struct Move
+    {
+        const char* id;
+        float value;
+        bool nudge;
+        double gapMs;   // since the previous move
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Move> moves;
+        int steps;
+    };
+    const Case cases[] = {
+        { "seven notches", { { "width", 1.1f, true, 0 }, { "width", 1.2f, true, 80 }, { "width", 1.3f, true, 80 },
+                             { "width", 1.4f, true, 80 }, { "width", 1.5f, true, 450 }, { "width", 1.6f, true, 80 },
+                             { "width", 1.7f, true, 80 } }, 1 },
+        { "a pause", { { "width", 1.1f, true, 0 }, { "width", 1.2f, true, 80 }, { "width", 1.3f, true, 700 } }, 2 },
+        { "two controls", { { "width", 1.1f, true, 0 }, { "mix", 0.3f, true, 80 }, { "width", 1.3f, true, 80 } }, 3 },
+        { "drags", { { "width", 1.1f, false, 0 }, { "width", 1.2f, false, 80 } }, 2 },
+        { "a drag between", { { "width", 1.1f, true, 0 }, { "width", 1.2f, false, 80 }, { "width", 1.3f, true, 80 } }, 3 },
+        { "there and back", { { "width", 1.1f, true, 0 }, { "width", 1.0f, true, 80 } }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KestrelProcessor p;
+        double now = 1000.0;
+        p.compare().clock = [&now] { return now; };
+        setPlain (p, "width", 1.0f);
+        const auto start = p.compare().step();
+        for (const auto& m : c.moves)
+        {
+            now += m.gapMs;
+            if (m.nudge)
+                p.compare().nudge();
+            drag (p, m.id, m.value);
+        }
+        const auto end = p.compare().step();
+
+        int steps = 0;
+        while (p.compare().canUndo() && steps < 10)
+        {
+            p.compare().undo();
+            ++steps;
+        }
+        EXPECT_EQ (steps, c.steps);
+        EXPECT_TRUE (CompareSlots::sameStep (p.compare().step(), start));
+        while (p.compare().canRedo())
+            p.compare().redo();
+        EXPECT_TRUE (CompareSlots::sameStep (p.compare().step(), end));
+    }
+
+    // A nudge right after an undo starts a step of its own: redo is gone, the undone step stays undone.
+    KestrelProcessor p;
+    double now = 1000.0;
+    p.compare().clock = [&now] { return now; };
+    p.compare().nudge();
+    drag (p, "width", 1.3f);
+    p.compare().undo();
+    now += 50;
+    p.compare().nudge();
+    drag (p, "width", 1.5f);
+    EXPECT_FALSE (p.compare().canRedo());
+    p.compare().undo();
+    EXPECT_EQ (param (p, "width").getValue(), param (p, "width").getDefaultValue());
+    EXPECT_FALSE (p.compare().canUndo());
+}
+
 // Changes without a gesture (host automation) record nothing; the next undo records them first, so that
 // redo can return to them. The mark after a gesture comes from the posted message, taken when it is
 // delivered: had it waited for undo to settle it, it would hold the automated value instead.
