@@ -41,15 +41,19 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
         const char* caption;
         float gapAbove, gapBelow, origin;
         const char* tooltip;
+        const char* title;
     };
     const KnobSetting knobs[] = {
-        { duckKnob, "DUCK", 1, 0, 0, "Duck: the reverb dips while the input plays and blooms back in the gaps (0 = off)." },
-        { lowCutKnob, "LOW CUT", 1, 0, 0, "Low cut on the reverb only: keeps the low end of the mix clean (Off at the left)." },
-        { highCutKnob, "HIGH CUT", 1, 0, 1, "High cut on the reverb only: a darker tail (Off at the right)." },
-        { preKnob, "PRE+", 1, 0, 0, "Pre+: extra predelay before the machine, in ms or in time with the song (SYNC)." },
+        { duckKnob, "DUCK", 1, 0, 0, "Duck: the reverb dips while the input plays and blooms back in the gaps (0 = off).",
+          "Duck" },
+        { lowCutKnob, "LOW CUT", 1, 0, 0, "Low cut on the reverb only: keeps the low end of the mix clean (Off at the left).",
+          "Low cut" },
+        { highCutKnob, "HIGH CUT", 1, 0, 1, "High cut on the reverb only: a darker tail (Off at the right).", "High cut" },
+        { preKnob, "PRE+", 1, 0, 0, "Pre+: extra predelay before the machine, in ms or in time with the song (SYNC).",
+          "Pre plus" },
         { widthKnob, "WIDTH", 1, 0, 0.5f,
-          "Width of the reverb: 0 = mono, 100 % = as the machine, 200 % = wider. The mono sum stays the same." },
-        { mixKnob, "MIX", -3, 0, 0, "Mix of dry and wet (in use when WET ONLY is off)." },
+          "Width of the reverb: 0 = mono, 100 % = as the machine, 200 % = wider. The mono sum stays the same.", "Width" },
+        { mixKnob, "MIX", -3, 0, 0, "Mix of dry and wet (in use when WET ONLY is off).", "Mix" },
     };
     for (const auto& k : knobs)
     {
@@ -59,6 +63,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
         k.knob.gapBelow = k.gapBelow;
         k.knob.origin = k.origin;
         k.knob.setTooltip (k.tooltip);
+        k.knob.setTitle (k.title);
     }
 
     using kedit::PillStyle;
@@ -68,7 +73,8 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
         { noisePill, "NOISE", kui::kAmber, 13, PillStyle::toggles | PillStyle::bezel,
           "The converter hiss of the machine (off by default)." },
         { outputsPill, "REAR", kui::kLabel, 13, PillStyle::toggles | PillStyle::momentary | PillStyle::bezel,
-          "The machine had two output pairs: FRONT (the usual one) or REAR (a different stereo picture)." },
+          "The machine had two output pairs: FRONT (the usual one) or REAR (a different stereo picture).",
+          "Front output pair" },
         { powerPill, "POWER", kui::kTeal, 13, PillStyle::bezel, "Power: off = the input passes untouched." },
         { syncPill, "SYNC", kui::kTeal, 12, PillStyle::toggles | PillStyle::bezel,
           "Pre+ in time with the song (note values) instead of milliseconds." },
@@ -76,6 +82,9 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     outputsPill.onCaption = "FRONT";
 
     mixLockButton.setTooltip ("MIX LOCK: presets keep this mix");
+    mixLockButton.setTitle ("Mix lock");
+    pages.balanceFader.setTitle ("Balance");
+    actions.presetBox.setTitle ("Preset");
 
     // Children in the panel's order, the parts' controls among the window's own.
     for (auto& lever : pages.levers)
@@ -94,6 +103,13 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     addAndMakeVisible (meters.inputMeter);
     addAndMakeVisible (meters.outputMeter);
     addAndMakeVisible (actions.presetBox);
+    addChildComponent (focusRing);
+
+    // Tab walks the controls in reading order, inside this window only.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    int order = 0;
+    for (auto* control : tabOrder())
+        control->setExplicitFocusOrder (++order);
 
     parameters.attach (duckAttachment, duckKnob, "duck");
     parameters.attach (lowCutAttachment, lowCutKnob, "lowcut");
@@ -166,6 +182,8 @@ void KestrelEditor::resized()
     pages.place();
     actions.place();
     meters.place();
+    focusRing.uiScale = layout.scale();
+    focusRing.refit();
 
     repaint();
 }
@@ -202,6 +220,22 @@ void KestrelEditor::timerCallback()
 
     actions.refresh();
     meters.refresh();
+}
+
+std::vector<juce::Component*> KestrelEditor::tabOrder()
+{
+    std::vector<juce::Component*> order { &actions.presetBox, &actions.sizePill, &actions.slotAPill,
+                                          &actions.slotBPill,  &actions.copyPill, &actions.undoPill,
+                                          &actions.redoPill };
+    for (auto& pill : pages.programPills)
+        order.push_back (&pill);
+    order.insert (order.end(), { &pages.dualPill, &pages.machine1Pill, &pages.machine2Pill, &pages.parallelPill,
+                                 &pages.seriesPill, &pages.balanceFader });
+    for (auto& lever : pages.levers)
+        order.push_back (&lever);
+    order.insert (order.end(), { &duckKnob, &lowCutKnob, &highCutKnob, &preKnob, &syncPill, &widthKnob, &mixKnob,
+                                 &mixLockButton, &wetOnlyPill, &noisePill, &outputsPill, &powerPill });
+    return order;
 }
 
 bool KestrelEditor::onLogo (float x, float y) const

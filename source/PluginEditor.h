@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/Actions.h"
+#include "editor/FocusRing.h"
 #include "editor/LevelMeters.h"
 #include "editor/MachinePages.h"
 #include "editor/PanelLayout.h"
@@ -36,6 +37,9 @@ public:
     // Whether a point in editor coordinates lies on the logo artwork.
     bool onLogo (float x, float y) const;
 
+    // The controls in the order Tab walks them: the panel read row by row, each section left to right.
+    std::vector<juce::Component*> tabOrder();
+
     KestrelProcessor& processor;
     kedit::ParameterAccess parameters { processor };
     kedit::PanelLayout layout;
@@ -51,6 +55,8 @@ public:
     kedit::MachinePages pages { parameters, *this, layout };
     kedit::Actions actions { processor, *this, layout };
     kedit::LevelMeters meters { processor, layout };
+
+    kedit::FocusRing focusRing { *this };
 
     juce::TooltipWindow tooltips { this, 700 };
 

@@ -2,6 +2,7 @@
 
 #include "editor/PillStyle.h"
 #include "state/UserPresetFiles.h"
+#include "widgets/Font.h"
 #include "widgets/Palette.h"
 
 #include <array>
@@ -23,13 +24,14 @@ Actions::Actions (KestrelProcessor& p, juce::Component& editorWindow, const Pane
     : processor (p), window (editorWindow), layout (panelLayout)
 {
     applyStyles ({
-        { slotAPill, "A", kui::kAmber, 11.5f, PillStyle::none, "Settings A" },
-        { slotBPill, "B", kui::kAmber, 11.5f, PillStyle::none, "Settings B" },
+        { slotAPill, "A", kui::kAmber, 11.5f, PillStyle::none, "Settings A", "Settings A" },
+        { slotBPill, "B", kui::kAmber, 11.5f, PillStyle::none, "Settings B", "Settings B" },
         { copyPill, "COPY", kui::kText, 11.5f, PillStyle::momentary,
           "Copy these settings into the other slot (A to B or B to A)." },
         { undoPill, "UNDO", kui::kText, 11.5f, PillStyle::momentary, "Undo the last change" },
         { redoPill, "REDO", kui::kText, 11.5f, PillStyle::momentary, "Redo" },
-        { sizePill, "100 %", kui::kText, 10, PillStyle::momentary | PillStyle::bezel, "Window size" },
+        { sizePill, "100 %", kui::kText, 10, PillStyle::momentary | PillStyle::bezel, "Window size",
+          "Window size" },
     });
     presetBox.setTooltip ("Presets: click for the list, arrows step through them");
 
@@ -61,8 +63,20 @@ void Actions::refresh()
     }
 }
 
+juce::Font Actions::MenuLook::getPopupMenuFont()
+{
+    return kui::font (16.0f * scale, false, 0.0f);
+}
+
+juce::PopupMenu::Options Actions::menuOptions (juce::Component& target) const
+{
+    return juce::PopupMenu::Options().withTargetComponent (&target).withStandardItemHeight (
+        juce::roundToInt (24.0f * layout.scale()));
+}
+
 void Actions::place()
 {
+    menuLook.scale = layout.scale();
     sizePill.caption = juce::String (layout.percent()) + " %";
     layout.place (presetBox, lay::kPresetBox);
     const std::pair<kui::Pill*, lay::Box> pillPlaces[] = {
@@ -89,7 +103,9 @@ juce::PopupMenu Actions::sizeMenu() const
 void Actions::showSizeMenu()
 {
     juce::Component::SafePointer<juce::Component> open (&window);
-    sizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizePill), [this, open] (int id) {
+    auto menu = sizeMenu();
+    menu.setLookAndFeel (&menuLook);
+    menu.showMenuAsync (menuOptions (sizePill), [this, open] (int id) {
         if (open != nullptr)
             chooseSize (id);
     });
@@ -151,14 +167,13 @@ void Actions::showPresetMenu()
 {
     const auto files = user_presets::list();
     juce::Component::SafePointer<juce::Component> open (&window);
-    presetMenu (files).showMenuAsync (juce::PopupMenu::Options()
-                                          .withTargetComponent (&presetBox)
-                                          .withMinimumWidth (presetBox.getWidth())
-                                          .withStandardItemHeight (juce::roundToInt (24.0f * layout.scale())),
-                                      [this, open, files] (int id) {
-                                          if (open != nullptr)
-                                              choosePreset (id, files);
-                                      });
+    auto menu = presetMenu (files);
+    menu.setLookAndFeel (&menuLook);
+    menu.showMenuAsync (menuOptions (presetBox).withMinimumWidth (presetBox.getWidth()),
+                        [this, open, files] (int id) {
+                            if (open != nullptr)
+                                choosePreset (id, files);
+                        });
 }
 
 void Actions::choosePreset (int itemId, const juce::Array<juce::File>& files)

@@ -47,6 +47,16 @@ public:
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset", message);
     };
 
+    // The look of the menus: their text scales with the window.
+    struct MenuLook : juce::LookAndFeel_V4
+    {
+        float scale = 1.0f;
+        juce::Font getPopupMenuFont() override;
+    };
+    MenuLook menuLook;
+    // How a menu opens from a control: its items as tall as the window's scale asks.
+    juce::PopupMenu::Options menuOptions (juce::Component& target) const;
+
     kui::PresetBox presetBox;
     kui::Pill sizePill, slotAPill, slotBPill, copyPill, undoPill, redoPill;
 

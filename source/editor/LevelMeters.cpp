@@ -66,6 +66,9 @@ LevelMeters::LevelMeters (KestrelProcessor& p, const PanelLayout& panelLayout) :
     outputMeter.label = "OUTPUT";
     outputMeter.floorDb = -60.0f;
     outputMeter.topDb = 0.0f;
+    outputMeter.setTooltip ("Output level, the peak of what leaves the plug-in (0 dB = full scale), from -60 dB up.");
+    inputMeter.setTitle ("Input level");
+    outputMeter.setTitle ("Output level");
 }
 
 void LevelMeters::refresh()

@@ -2,6 +2,7 @@
 
 #include "editor/Artwork.h"
 #include "editor/PillStyle.h"
+#include "ParameterText.h"
 #include "widgets/Palette.h"
 
 #include <cmath>
@@ -22,20 +23,40 @@ constexpr std::array<const char*, 6> kProgTips {
     "Space: a fixed 10 s wash; only the predelay acts.",
 };
 
-// The four lever slots of each program: the first machine's parameter id (none when empty) and caption.
+// The four lever slots of each program: the first machine's parameter id (none when empty), the caption,
+// the name a screen reader gives it, and what its tooltip says it does on that program.
 struct Slot
 {
     const char* id;
     const char* caption;
+    const char* title;
+    const char* tooltip;
 };
 
+constexpr Slot kEmpty { nullptr, "", "", "" };
+constexpr Slot kPredelay { "predelay", "PREDELAY", "Predelay",
+                           "Predelay: a gap of 0 to 60 ms between the input and the program's sound." };
+
 constexpr std::array<std::array<Slot, 4>, 6> kSlots { {
-    { { { "time", "DECAY" }, { "lf", "LOW DECAY" }, { "hf", "HIGH DECAY" }, { "predelay", "PREDELAY" } } },
-    { { { "ldelay", "DELAY LEFT" }, { "rdelay", "DELAY RIGHT" }, { nullptr, "" }, { "predelay", "PREDELAY" } } },
-    { { { "phase", "PHASE" }, { nullptr, "" }, { nullptr, "" }, { "predelay", "PREDELAY" } } },
-    { { { "chorus", "MODE" }, { nullptr, "" }, { nullptr, "" }, { "predelay", "PREDELAY" } } },
-    { { { "echo", "ECHO TIME" }, { "hf", "REPEATS" }, { nullptr, "" }, { "predelay", "PREDELAY" } } },
-    { { { nullptr, "DECAY" }, { nullptr, "" }, { nullptr, "" }, { "predelay", "PREDELAY" } } },
+    { { { "time", "DECAY", "Decay", "Decay: how long the reverb rings, 0.4 to 4.5 s." },
+        { "lf", "LOW DECAY", "Low decay", "Low decay: the lows ring this many times as long as DECAY (x 0.5 to x 2)." },
+        { "hf", "HIGH DECAY", "High decay",
+          "High decay: the highs ring this share of DECAY; lower is darker (max = as long as the rest)." },
+        kPredelay } },
+    { { { "ldelay", "DELAY LEFT", "Delay left", "Delay left: the left side's repeat, 0 to 315 ms in 5 ms steps." },
+        { "rdelay", "DELAY RIGHT", "Delay right", "Delay right: the right side's repeat, 0 to 315 ms in 5 ms steps." },
+        kEmpty, kPredelay } },
+    { { { "phase", "PHASE", "Phase",
+          "Phase: the comb's delay, 0 to 15 ms; turn it while playing to sweep the comb." },
+        kEmpty, kEmpty, kPredelay } },
+    { { { "chorus", "MODE", "Chorus mode",
+          "Mode: how the four moving taps make the stereo pair (I to IV; II is a double-tracked voice)." },
+        kEmpty, kEmpty, kPredelay } },
+    { { { "echo", "ECHO TIME", "Echo time", "Echo time: the time between repeats, 0 to 315 ms." },
+        { "hf", "REPEATS", "Repeats", "Echo: how much of each echo comes back (the loop gain)." },
+        kEmpty, kPredelay } },
+    { { { nullptr, "DECAY", "Decay", "Space has one fixed 10 s decay; only the predelay acts." },
+        kEmpty, kEmpty, kPredelay } },
 } };
 
 constexpr int kEchoProgram = 4, kSpaceProgram = 5;
@@ -71,6 +92,7 @@ MachinePages::MachinePages (ParameterAccess& access, juce::Component& editorWind
         pill.fontSize = 13.5f;
         pill.led = true;
         pill.setTooltip (kProgTips[i]);
+        pill.setTitle (sentenceCase (pill.caption));
     }
 
     applyStyles ({
@@ -82,9 +104,9 @@ MachinePages::MachinePages (ParameterAccess& access, juce::Component& editorWind
         { machine2Pill, "MACHINE 2", kui::kTeal, 12.5f, PillStyle::none,
           "Show the second machine's program and levers (DUAL on)." },
         { parallelPill, "1 + 2", kui::kTeal, 12.5f, PillStyle::none,
-          "Parallel: both machines get the input (e.g. a chorus beside a reverb)." },
+          "Parallel: both machines get the input (e.g. a chorus beside a reverb).", "Parallel" },
         { seriesPill, "1 \xe2\x86\x92 2", kui::kTeal, 12.5f, PillStyle::none,
-          "Series: the second machine gets the first one's output (e.g. an echo into a reverb)." },
+          "Series: the second machine gets the first one's output (e.g. an echo into a reverb).", "Series" },
     });
 
     balanceFader.leftColour = kui::kAmber;
@@ -150,31 +172,40 @@ void MachinePages::bindSlots (int program, int machinePage)
         knob.fixedText = {};
         knob.colour = machinePage == 1 ? kui::kTeal : kui::kAmber;
         knob.setInterceptsMouseClicks (! knob.inactive, ! knob.inactive);
-        knob.setTooltip ({});
+        knob.setWantsKeyboardFocus (! knob.inactive);
+        knob.hideEntry (false);
+        knob.setTooltip (slot.tooltip);
+        knob.setTitle (slot.title);
+        knob.readTyped = nullptr;
 
         if (prog == kSpaceProgram && i == 0)
-        {
             knob.fixedText = "10 s fixed";
-            knob.setTooltip ("Space has one fixed 10 s decay; only the predelay acts.");
-        }
 
         if (slot.id != nullptr)
         {
             const juce::String id = juce::String (slot.id) + (machinePage == 1 ? "2" : "");
             if (auto* p = parameters.parameter (id))
             {
-                leverAttachments[i] = std::make_unique<juce::SliderParameterAttachment> (*p, knob);
+                parameters.attach (leverAttachments[i], knob, id);
                 knob.steps = ParameterAccess::stepsOf (*p);
             }
         }
 
         if (prog == kEchoProgram && i == 1)
         {
+            // REPEATS reads and takes the loop gain it shows, not the high decay's own text.
             knob.formatter = [] (double value) {
                 const auto index = juce::jlimit (0L, 3L, std::lround (value));
                 return juce::String (kRepeatTexts[static_cast<size_t> (index)]);
             };
-            knob.setTooltip ("Echo: how much of each echo comes back (the loop gain).");
+            knob.readTyped = [] (const juce::String& text) -> std::optional<double> {
+                juce::StringArray choices;
+                for (const auto* t : kRepeatTexts)
+                    choices.add (t);
+                if (const auto index = ptext::readChoice (choices, text))
+                    return *index;
+                return std::nullopt;
+            };
         }
         knob.repaint();
     }

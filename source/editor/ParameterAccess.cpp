@@ -1,5 +1,8 @@
 #include "editor/ParameterAccess.h"
 
+#include "Parameters.h"
+#include "widgets/ParameterSlider.h"
+
 #include <cmath>
 
 namespace kedit
@@ -28,8 +31,20 @@ void ParameterAccess::attach (std::unique_ptr<juce::SliderParameterAttachment>& 
                               const juce::String& id) const
 {
     attachment.reset();
-    if (auto* p = parameter (id))
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*p, slider);
+    auto* p = parameter (id);
+    if (p == nullptr)
+        return;
+    attachment = std::make_unique<juce::SliderParameterAttachment> (*p, slider);
+    if (auto* control = dynamic_cast<kui::ParameterSlider*> (&slider))
+    {
+        control->readTyped = [p] (const juce::String& text) -> std::optional<double> {
+            if (const auto value = params::readTyped (*p, text))
+                return *value;
+            return std::nullopt;
+        };
+        auto& slots = processor.compare();
+        control->nudging = [&slots] (bool on) { slots.nudging (on); };
+    }
 }
 
 void ParameterAccess::attach (std::unique_ptr<juce::ButtonParameterAttachment>& attachment, juce::Button& button,

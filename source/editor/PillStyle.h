@@ -23,7 +23,14 @@ struct PillStyle
     float fontSize;
     int flags;
     const char* tooltip;
+    const char* title = nullptr;   // what a screen reader calls it; the caption in sentence case if none
 };
+
+// "WET ONLY" -> "Wet only".
+inline juce::String sentenceCase (const juce::String& caption)
+{
+    return caption.substring (0, 1).toUpperCase() + caption.substring (1).toLowerCase();
+}
 
 inline void applyStyles (std::initializer_list<PillStyle> styles)
 {
@@ -36,6 +43,7 @@ inline void applyStyles (std::initializer_list<PillStyle> styles)
         s.pill.bezel = (s.flags & PillStyle::bezel) != 0;
         s.pill.setClickingTogglesState ((s.flags & PillStyle::toggles) != 0);
         s.pill.setTooltip (s.tooltip);
+        s.pill.setTitle (s.title != nullptr ? juce::String (s.title) : sentenceCase (s.pill.caption));
     }
 }
 } // namespace kedit

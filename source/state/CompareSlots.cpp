@@ -229,7 +229,7 @@ void CompareSlots::gestureBegan (const juce::AudioProcessorParameter* parameter)
     // The thread comes first: a host thread must not even read the message thread's flags.
     if (! onMessageThread())
         return;
-    const bool nudged = std::exchange (nudgePending, false);
+    const bool nudged = nudgeOpen;
     if (inGesture || applying || ! covers (parameter))
         return;
 
@@ -237,10 +237,10 @@ void CompareSlots::gestureBegan (const juce::AudioProcessorParameter* parameter)
     settlePendingMark();
     inGesture = true;
     gestureParameter = parameter;
-    nudging = nudged;
+    nudgeGesture = nudged;
 
     // The same control nudged again, soon after, with nothing else changed since: its step goes on.
-    joining = nudging && parameter == lastParameter && lastStep >= 0 && lastStep == historyIndex
+    joining = nudgeGesture && parameter == lastParameter && lastStep >= 0 && lastStep == historyIndex
               && clock() - lastEnd <= kJoinMs && ! restorePending()
               && sameStep (history[static_cast<size_t> (historyIndex)], step());
     if (! joining)
@@ -276,7 +276,7 @@ void CompareSlots::closeGesture()
         {
             history.pop_back();
             --historyIndex;
-            nudging = false;
+            nudgeGesture = false;
         }
     }
     else
@@ -284,9 +284,9 @@ void CompareSlots::closeGesture()
         abMark();
     }
     joining = false;
-    lastParameter = nudging ? gestureParameter : nullptr;
+    lastParameter = nudgeGesture ? gestureParameter : nullptr;
     gestureParameter = nullptr;
-    nudging = false;
+    nudgeGesture = false;
     lastEnd = clock();
     lastStep = historyIndex;
 }

@@ -57,9 +57,9 @@ public:
     bool canRedo();
     void settlePendingMark();
 
-    // The next gesture is a nudge: it joins the step of a nudge of the same control that ended less than
-    // kJoinMs before it, with nothing else changed since. Message thread.
-    void nudge() { nudgePending = true; }
+    // While on, gestures are nudges: a nudge joins the step of a nudge of the same control that ended
+    // less than kJoinMs before it, with nothing else changed since. Message thread.
+    void nudging (bool on) { nudgeOpen = on; }
 
     // A gesture on a parameter begins or ends (from the host's listener, on any thread).
     void gestureBegan (const juce::AudioProcessorParameter* parameter);
@@ -96,8 +96,8 @@ private:
     const juce::AudioProcessorParameter* gestureParameter = nullptr;
     double lastEnd = 0.0;
     int lastStep = -1;
-    bool nudgePending = false;
-    bool nudging = false;
+    bool nudgeOpen = false;
+    bool nudgeGesture = false;
     bool joining = false;
     std::atomic<bool> historyReset { false };
 

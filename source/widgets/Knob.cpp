@@ -65,6 +65,23 @@ int Knob::tickCount() const
     return intervals + 1;
 }
 
+juce::String Knob::getTextFromValue (double value)
+{
+    if (inactive)
+        return fixedText;
+    return formatter ? formatter (value) : juce::Slider::getTextFromValue (value);
+}
+
+juce::Rectangle<int> Knob::entryArea() const
+{
+    const auto k = knobGeometry (static_cast<float> (getWidth()), static_cast<float> (getHeight()), uiScale, gapAbove,
+                                 gapBelow);
+    return juce::Rectangle<float> (0.0f, k.readoutY, static_cast<float> (getWidth()), k.valueH)
+        .withSizeKeepingCentre (static_cast<float> (getWidth()), std::max (k.valueH, 20.0f))
+        .toNearestInt()
+        .getIntersection (getLocalBounds());
+}
+
 const juce::Image& Knob::rescaledOnce (Cache& cache, const juce::Image& source, int width, int height, float key)
 {
     if (cache.key != key || ! cache.image.isValid())
@@ -141,7 +158,7 @@ void Knob::paint (juce::Graphics& g)
     }
     else
     {
-        const auto text = formatter ? formatter (getValue()) : getTextFromValue (getValue());
+        const auto text = getTextFromValue (getValue());
         g.setFont (font (14.0f * a, true, 0.0f));
         shadowedText (g, text, readout, juce::Justification::centred, kText.withAlpha (af), 1.2f * a);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ParameterSlider.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ namespace kui
 {
 // A rotary knob: caption, tick ring, value arc, dial (artwork or drawn) and readout. The slider keeps
 // all of the framework's behaviour; only the painting is ours.
-class Knob : public juce::Slider
+class Knob : public ParameterSlider
 {
 public:
     Knob();
@@ -17,7 +17,6 @@ public:
     juce::String fixedText;
     std::function<juce::String (double)> formatter;
     juce::Colour colour { 0x00000000 };
-    float uiScale = 1.0f;
     float origin = 0.0f;
     int steps = 0;
     float gapAbove = 6.0f, gapBelow = 6.0f;
@@ -34,6 +33,12 @@ public:
     int tickCount() const;
 
     void paint (juce::Graphics& g) override;
+    // The readout's text, which is also what a screen reader reads: the formatter's when there is one.
+    juce::String getTextFromValue (double value) override;
+
+protected:
+    juce::Rectangle<int> entryArea() const override;
+    bool takesInput() const override { return ! inactive && isEnabled(); }
 
 private:
     struct Cache

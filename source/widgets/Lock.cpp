@@ -1,10 +1,19 @@
 #include "Lock.h"
 
+#include "Keyboard.h"
 #include "Palette.h"
 
 namespace kui
 {
-Lock::Lock() : juce::Button ({}) {}
+Lock::Lock() : juce::Button ({})
+{
+    takesKeyboardFromTab (*this);
+}
+
+bool Lock::keyPressed (const juce::KeyPress& key)
+{
+    return pressOnKey (*this, key);
+}
 
 void Lock::paintButton (juce::Graphics& g, bool highlighted, bool)
 {

@@ -13,5 +13,6 @@ public:
     float uiScale = 1.0f;
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    bool keyPressed (const juce::KeyPress& key) override;
 };
 } // namespace kui

@@ -1,6 +1,7 @@
 #include "Pill.h"
 
 #include "Font.h"
+#include "Keyboard.h"
 #include "Palette.h"
 
 namespace kui
@@ -15,7 +16,15 @@ void glowDot (juce::Graphics& g, juce::Rectangle<float> dot, float c, juce::Colo
 }
 } // namespace
 
-Pill::Pill() : juce::Button ({}) {}
+Pill::Pill() : juce::Button ({})
+{
+    takesKeyboardFromTab (*this);
+}
+
+bool Pill::keyPressed (const juce::KeyPress& key)
+{
+    return pressOnKey (*this, key);
+}
 
 void Pill::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {

@@ -23,5 +23,6 @@ public:
     bool mark = false;
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    bool keyPressed (const juce::KeyPress& key) override;
 };
 } // namespace kui

@@ -1,10 +1,65 @@
 #include "PresetBox.h"
 
+#include "Keyboard.h"
 #include "Font.h"
 #include "Palette.h"
 
 namespace kui
 {
+namespace
+{
+class PresetName : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit PresetName (const PresetBox& b) : box (b) {}
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override
+    {
+        return box.modified ? box.shownName + " (modified)" : box.shownName;
+    }
+    void setValueAsString (const juce::String&) override {}
+
+private:
+    const PresetBox& box;
+};
+} // namespace
+
+PresetBox::PresetBox()
+{
+    takesKeyboardFromTab (*this);
+}
+
+bool PresetBox::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    if (key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey))
+    {
+        if (onStep)
+            onStep (key.isKeyCode (juce::KeyPress::leftKey) ? -1 : 1);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        if (onClick)
+            onClick();
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetBox::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::comboBox,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                [this] {
+                                                    if (onClick)
+                                                        onClick();
+                                                }),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<PresetName> (*this) });
+}
+
 void PresetBox::paint (juce::Graphics& g)
 {
     const float a = uiScale;

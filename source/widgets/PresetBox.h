@@ -17,8 +17,14 @@ public:
     std::function<void (int)> onStep;
     std::function<void()> onClick;
 
+    PresetBox();
+
     void paint (juce::Graphics& g) override;
     // The square at each end steps back or forward; the rest of the box opens the list.
     void mouseUp (const juce::MouseEvent& e) override;
+    // Left and right step, Space and Return open the list.
+    bool keyPressed (const juce::KeyPress& key) override;
+    // A screen reader hears the box's title and the preset's name, and can open the list.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };
 } // namespace kui

@@ -32,6 +32,27 @@ struct Open
     juce::var storedWidth() const { return processor.tree.state.getProperty ("uiw"); }
 };
 
+// A mouse event on a component at a point in its coordinates, at a given time (now by default).
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {},
+                                 juce::Time when = juce::Time::getCurrentTime())
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             p,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             when,
+             p,
+             when,
+             1,
+             false };
+}
+
 // Counts the gestures the processor's parameters send to the host.
 struct GestureCounter : juce::AudioProcessorListener
 {

@@ -212,9 +212,47 @@ TEST (EditorLevers, SpaceHasOneFixedDecayAndTwoEmptySlots)
     e.pages.bindSlots (0, 0);
     EXPECT_FALSE (e.pages.levers[0].inactive);
     EXPECT_TRUE (e.pages.levers[0].fixedText.isEmpty());
-    EXPECT_TRUE (e.pages.levers[0].getTooltip().isEmpty());
+    EXPECT_EQ (e.pages.levers[0].getTooltip(), "Decay: how long the reverb rings, 0.4 to 4.5 s.");
     e.pages.levers[0].getInterceptsMouseClicks (selfClicks, childClicks);
     EXPECT_TRUE (selfClicks);
+}
+
+// On every program and both pages, each lever in use says in its tooltip what it does there, with a
+// name for screen readers, and takes the keyboard; an empty slot says nothing and is skipped by Tab.
+TEST (EditorLevers, EveryLeverSaysWhatItDoesOnEachProgram)
+{
+    Open open;
+    auto& e = *open.editor;
+    const std::pair<int, const char*> named[] = {
+        { 0, "Decay" }, { 2, "Phase" }, { 3, "Chorus mode" }, { 4, "Echo time" }, { 1, "Delay left" },
+    };
+    for (const auto& [program, title] : named)
+    {
+        e.pages.bindSlots (program, 0);
+        EXPECT_EQ (e.pages.levers[0].getTitle(), title);
+    }
+    for (int page = 0; page < 2; ++page)
+        for (int program = 0; program < 6; ++program)
+        {
+            SCOPED_TRACE ("program " + juce::String (program) + ", page " + juce::String (page));
+            e.pages.bindSlots (program, page);
+            juce::StringArray tips;
+            for (auto& lever : e.pages.levers)
+            {
+                const bool empty = lever.inactive && lever.fixedText.isEmpty();
+                EXPECT_EQ (lever.getTooltip().isEmpty(), empty) << lever.label;
+                EXPECT_EQ (lever.getTitle().isEmpty(), empty) << lever.label;
+                EXPECT_EQ (lever.getWantsKeyboardFocus(), ! lever.inactive) << lever.label;
+                if (! empty)
+                {
+                    EXPECT_TRUE (lever.getTooltip().startsWithIgnoreCase (lever.label.upToFirstOccurrenceOf (" ", false, false))
+                                 || program >= 4)
+                        << lever.getTooltip();
+                    tips.addIfNotAlreadyThere (lever.getTooltip());
+                }
+            }
+            EXPECT_EQ (tips.size(), program == 0 ? 4 : (program == 1 || program == 4 ? 3 : 2));
+        }
 }
 
 TEST (EditorLevers, SecondPageDrivesTheSecondMachine)

@@ -2,6 +2,7 @@
 // thread, with the message loop running: the editor's own timer ticks, its window paints, and each one
 // goes away cleanly. A program of its own, because it ends the message loop.
 #include "PluginEditor.h"
+#include "VirtualDisplay.h"
 #include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +19,6 @@ constexpr int kWarmUp = 10;
 constexpr int kBlock = 256;
 
 // A host installs its own X error handler; the framework installs one only in a standalone program.
-// Without a window manager (a virtual X server) some window properties name atoms that do not exist, and
-// Xlib's default handler would end the process over them. Like the framework's own handler, this one
-// lets them pass.
-int xErrors = 0;
-
-void ignoreXErrors()
-{
-    static juce::DynamicLibrary x11 ("libX11.so.6");
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
-        set ([] (void*, void*) {
-            ++xErrors;
-            return 0;
-        });
-}
-
 long long heapInUse()
 {
     return static_cast<long long> (mallinfo2().uordblks);

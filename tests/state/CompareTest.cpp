@@ -143,9 +143,9 @@ TEST (Compare, QuickNudgesOfOneControlAreOneStep)
         for (const auto& m : c.moves)
         {
             now += m.gapMs;
-            if (m.nudge)
-                p.compare().nudge();
+            p.compare().nudging (m.nudge);
             drag (p, m.id, m.value);
+            p.compare().nudging (false);
         }
         const auto end = p.compare().step();
 
@@ -166,12 +166,12 @@ TEST (Compare, QuickNudgesOfOneControlAreOneStep)
     KestrelProcessor p;
     double now = 1000.0;
     p.compare().clock = [&now] { return now; };
-    p.compare().nudge();
+    p.compare().nudging (true);
     drag (p, "width", 1.3f);
     p.compare().undo();
     now += 50;
-    p.compare().nudge();
     drag (p, "width", 1.5f);
+    p.compare().nudging (false);
     EXPECT_FALSE (p.compare().canRedo());
     p.compare().undo();
     EXPECT_EQ (param (p, "width").getValue(), param (p, "width").getDefaultValue());
