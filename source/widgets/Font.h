@@ -2,13 +2,29 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace kui
 {
 // The editor's one text face: the framework's default typeface at a height, bold or plain, with extra
 // spacing between letters as a share of the height.
 juce::Font font (float height, bool bold, float kerning);
 
-// Text with the panel's soft shadow: black at 0.6 of the text's alpha, `drop` pixels lower.
+// Makes the graphics' font small enough for the text to fit the width: the framework would drop the
+// letters that do not fit. Text that fits keeps the font.
+void fitFont (juce::Graphics& g, const juce::String& text, float width);
+
+// Text on one line in the graphics' current font, shrunk to fit the area's width.
+void fittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                 juce::Justification justification);
+
+// Text with the panel's soft shadow: black at 0.6 of the text's alpha, `drop` pixels lower; shrunk to
+// fit the area's width.
 void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Justification justification, juce::Colour colour, float drop);
+
+// Told of every text the controls and the panel draw: the font asked for, the font drawn (smaller when the
+// text did not fit) and the width it had. Unset except in tests that measure texts against their boxes.
+extern std::function<void (const juce::String& text, const juce::Font& asked, const juce::Font& drawn, float width)>
+    textProbe;
 } // namespace kui

@@ -118,6 +118,7 @@ void Pill::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto& shown = (on && onCaption.isNotEmpty()) ? onCaption : caption;
     g.setFont (font (c * fontSize, true, 0.04f));
+    fitFont (g, shown, textArea.getWidth());
     if (lit)
     {
         g.setColour (colour.darker (3.0f));
