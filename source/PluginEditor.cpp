@@ -138,6 +138,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     mixLockButton.onClick = [this] { processor.properties().set ("mixlock", mixLockButton.getToggleState()); };
 
     setOpaque (true);
+    tooltips.setLookAndFeel (&actions.menuLook);
 
     const int storedWidth = processor.tree.state.getProperty ("uiw", 0);
 

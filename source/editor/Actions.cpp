@@ -18,6 +18,9 @@ constexpr std::array<int, 6> kSizePercents { 50, 75, 100, 125, 150, 200 };
 // Preset menu ids beyond the factory rows (row + 1): user file j is kUserItemBase + j.
 constexpr int kUserItemBase = 1000;
 constexpr int kSaveItem = 9001, kLoadItem = 9002, kFolderItem = 9003;
+
+// Menus grow with the window but stay readable when it is small.
+constexpr float kSmallestMenuText = 12.0f;
 } // namespace
 
 Actions::Actions (KestrelProcessor& p, juce::Component& editorWindow, const PanelLayout& panelLayout)
@@ -63,15 +66,47 @@ void Actions::refresh()
     }
 }
 
-juce::Font Actions::MenuLook::getPopupMenuFont()
+juce::Font Actions::PopupLook::getPopupMenuFont()
 {
-    return kui::font (16.0f * scale, false, 0.0f);
+    return kui::font (std::max (16.0f * scale, kSmallestMenuText), false, 0.0f);
+}
+
+juce::TextLayout Actions::PopupLook::tooltipLayout (const juce::String& text)
+{
+    juce::AttributedString lines;
+    lines.setJustification (juce::Justification::centred);
+    lines.append (text, kui::font (std::max (13.0f * scale, kSmallestMenuText), false, 0.0f),
+                  findColour (juce::TooltipWindow::textColourId));
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (lines, 400.0f * std::max (scale, 1.0f));
+    return layout;
+}
+
+juce::Rectangle<int> Actions::PopupLook::getTooltipBounds (const juce::String& text, juce::Point<int> at,
+                                                           juce::Rectangle<int> parentArea)
+{
+    const auto layout = tooltipLayout (text);
+    const int w = static_cast<int> (layout.getWidth() + 14.0f * std::max (scale, 1.0f));
+    const int h = static_cast<int> (layout.getHeight() + 6.0f * std::max (scale, 1.0f));
+    return juce::Rectangle<int> (at.x > parentArea.getCentreX() ? at.x - (w + 12) : at.x + 24,
+                                 at.y > parentArea.getCentreY() ? at.y - (h + 6) : at.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void Actions::PopupLook::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds (static_cast<float> (width), static_cast<float> (height));
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 5.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
+    tooltipLayout (text).draw (g, bounds);
 }
 
 juce::PopupMenu::Options Actions::menuOptions (juce::Component& target) const
 {
     return juce::PopupMenu::Options().withTargetComponent (&target).withStandardItemHeight (
-        juce::roundToInt (24.0f * layout.scale()));
+        juce::roundToInt (std::max (24.0f * layout.scale(), 1.5f * kSmallestMenuText)));
 }
 
 void Actions::place()

@@ -47,13 +47,17 @@ public:
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset", message);
     };
 
-    // The look of the menus: their text scales with the window.
-    struct MenuLook : juce::LookAndFeel_V4
+    // The look of the menus and tooltips: their text scales with the window.
+    struct PopupLook : juce::LookAndFeel_V4
     {
         float scale = 1.0f;
         juce::Font getPopupMenuFont() override;
+        juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
+                                               juce::Rectangle<int> parentArea) override;
+        void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+        juce::TextLayout tooltipLayout (const juce::String& text);
     };
-    MenuLook menuLook;
+    PopupLook menuLook;
     // How a menu opens from a control: its items as tall as the window's scale asks.
     juce::PopupMenu::Options menuOptions (juce::Component& target) const;
 

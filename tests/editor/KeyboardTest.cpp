@@ -273,17 +273,24 @@ TEST (EditorKeyboard, ScreenReadersHearTitleAndValue)
     e.removeFromDesktop();
 }
 
-// The menus' text and rows scale with the window: four times as tall at 200 % as at 50 %.
+// The menus' text and rows scale with the window, twice as tall at 200 % as at 100 %, and stay readable
+// at 50 %.
 TEST (EditorKeyboard, MenusScaleWithTheWindow)
 {
     Open open;
     auto& e = *open.editor;
-    e.setSize (500, 325);
-    const float small = e.actions.menuLook.getPopupMenuFont().getHeight();
-    const int smallRow = e.actions.menuOptions (e.actions.sizePill).getStandardItemHeight();
-    e.setSize (2000, 1300);
-    EXPECT_FLOAT_EQ (e.actions.menuLook.getPopupMenuFont().getHeight(), 4.0f * small);
-    EXPECT_EQ (e.actions.menuOptions (e.actions.sizePill).getStandardItemHeight(), 4 * smallRow);
-    EXPECT_GE (small, 8.0f);
+    const auto menuAt = [&e] (int width) {
+        e.setSize (width, width * 650 / 1000);
+        return std::pair (e.actions.menuLook.getPopupMenuFont().getHeight(),
+                          e.actions.menuOptions (e.actions.sizePill).getStandardItemHeight());
+    };
+    const auto [text100, row100] = menuAt (1000);
+    const auto [text200, row200] = menuAt (2000);
+    const auto [text50, row50] = menuAt (500);
+    EXPECT_FLOAT_EQ (text200, 2.0f * text100);
+    EXPECT_EQ (row200, 2 * row100);
+    EXPECT_GE (text50, 12.0f);
+    EXPECT_LT (text50, text100);
+    EXPECT_GE (row50, text50);
 }
 } // namespace

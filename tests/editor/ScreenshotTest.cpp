@@ -91,4 +91,76 @@ TEST (EditorScreenshot, DualPresetOnTheSecondPageWithLitMeters)
     ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1000, 650));
     writePng (image, "editor_dual.png");
 }
+
+// The editor as a keyboard player sees it at 50, 100 and 200 %: Echo on the first machine, the focus
+// ring round REPEATS with its typing field open, the tooltip of ECHO TIME beside it and the size menu
+// drawn in the menus' own look. Pictures for a look by eye; the ring is checked to be drawn round the
+// focused knob and the menu's text to scale with the window.
+TEST (EditorScreenshot, KeyboardFocusTooltipAndMenuAtThreeSizes)
+{
+    KestrelProcessor processor;
+    KestrelEditor editor (processor);
+    editor.parameters.setChoice ("program", 4);
+    editor.timerCallback();
+    float menuText[3] {};
+    int index = 0;
+    for (const auto& shot : { Shot { 500, "editor_keys_50.png" }, Shot { 1000, "editor_keys_100.png" },
+                              Shot { 2000, "editor_keys_200.png" } })
+    {
+        SCOPED_TRACE (shot.file);
+        editor.setSize (shot.width, shot.width * 650 / 1000);
+        auto& repeats = editor.pages.levers[1];
+        repeats.showEntry();
+        editor.focusRing.follow (&repeats);
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+        const float a = editor.layout.scale();
+        juce::Graphics g (image);
+        // The tooltip as the framework's tooltip window draws it, below the first lever.
+        auto& time = editor.pages.levers[0];
+        auto& look = editor.actions.menuLook;
+        const auto tipBounds = look.getTooltipBounds (time.getTooltip(), time.getBounds().getCentre(),
+                                                      editor.getLocalBounds());
+        {
+            juce::Graphics::ScopedSaveState keep (g);
+            g.reduceClipRegion (tipBounds);
+            g.setOrigin (tipBounds.getPosition());
+            look.drawTooltip (g, time.getTooltip(), tipBounds.getWidth(), tipBounds.getHeight());
+        }
+        // The size menu's items in the menus' look, hanging from the size pill.
+        auto& menuLook = look;
+        const int row = editor.actions.menuOptions (editor.actions.sizePill).getStandardItemHeight();
+        const juce::Rectangle<int> menu (editor.actions.sizePill.getX(), editor.actions.sizePill.getBottom(),
+                                         juce::roundToInt (110.0f * a), 6 * row);
+        {
+            juce::Graphics::ScopedSaveState keep (g);
+            g.reduceClipRegion (menu);
+            g.setOrigin (menu.getPosition());
+            menuLook.drawPopupMenuBackground (g, menu.getWidth(), menu.getHeight());
+            const char* items[] = { "50 %", "75 %", "100 %", "125 %", "150 %", "200 %" };
+            for (int i = 0; i < 6; ++i)
+                menuLook.drawPopupMenuItem (g, { 0, i * row, menu.getWidth(), row }, false, true, false,
+                                            juce::String (items[i]) == juce::String (editor.layout.percent()) + " %",
+                                            false, items[i], {}, nullptr, nullptr);
+        }
+        menuText[index++] = menuLook.getPopupMenuFont().getHeight();
+
+        writePng (image, shot.file);
+
+        // The ring: its colour on the left edge of the focused knob's ring, not on the knob itself.
+        const auto ring = editor.focusRing.getBounds();
+        EXPECT_TRUE (ring.contains (repeats.getBounds()));
+        juce::Colour edge;
+        for (int x = ring.getX(); x < ring.getX() + 3; ++x)
+            if (image.getPixelAt (x, ring.getCentreY()).getRed() > edge.getRed())
+                edge = image.getPixelAt (x, ring.getCentreY());
+        EXPECT_GT (edge.getRed(), 200) << edge.toDisplayString (true);
+        EXPECT_GT (edge.getGreen(), 150) << edge.toDisplayString (true);
+        ASSERT_NE (repeats.entry(), nullptr);
+        EXPECT_EQ (repeats.entry()->getText(), "75 %");
+        repeats.hideEntry (false);
+    }
+    EXPECT_LT (menuText[0], menuText[1]);
+    EXPECT_FLOAT_EQ (menuText[2], 2.0f * menuText[1]);
+}
 } // namespace
