@@ -93,6 +93,7 @@ MachinePages::MachinePages (ParameterAccess& access, juce::Component& editorWind
         pill.led = true;
         pill.setTooltip (kProgTips[i]);
         pill.setTitle (sentenceCase (pill.caption));
+        pill.setToggleable (true);
     }
 
     applyStyles ({

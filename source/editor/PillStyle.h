@@ -42,6 +42,8 @@ inline void applyStyles (std::initializer_list<PillStyle> styles)
         s.pill.momentary = (s.flags & PillStyle::momentary) != 0;
         s.pill.bezel = (s.flags & PillStyle::bezel) != 0;
         s.pill.setClickingTogglesState ((s.flags & PillStyle::toggles) != 0);
+        // A pill that shows a state tells screen readers whether it is on.
+        s.pill.setToggleable ((s.flags & PillStyle::toggles) != 0 || (s.flags & PillStyle::momentary) == 0);
         s.pill.setTooltip (s.tooltip);
         s.pill.setTitle (s.title != nullptr ? juce::String (s.title) : sentenceCase (s.pill.caption));
     }

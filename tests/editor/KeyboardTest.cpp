@@ -256,10 +256,17 @@ TEST (EditorKeyboard, ScreenReadersHearTitleAndValue)
     };
     EXPECT_EQ (heard (e.pages.levers[0]), "Decay, 2.8 s");
     EXPECT_EQ (heard (e.widthKnob), "Width, 100 %");
-    e.pages.bindSlots (4, 0);
+    e.parameters.setChoice ("program", 4);
+    e.timerCallback();
     EXPECT_EQ (heard (e.pages.levers[1]), "Repeats, 75 %");
     e.timerCallback();
-    EXPECT_EQ (heard (e.actions.presetBox), "Preset, Default");
+    EXPECT_EQ (heard (e.actions.presetBox), "Preset, Default (modified)");
+    // Pills that show a state say whether they are on: the program playing, WET ONLY, POWER.
+    EXPECT_TRUE (e.pages.programPills[4].getAccessibilityHandler()->getCurrentState().isChecked());
+    EXPECT_FALSE (e.pages.programPills[0].getAccessibilityHandler()->getCurrentState().isChecked());
+    EXPECT_TRUE (e.pages.programPills[0].getAccessibilityHandler()->getCurrentState().isCheckable());
+    EXPECT_TRUE (e.powerPill.getAccessibilityHandler()->getCurrentState().isChecked());
+    EXPECT_FALSE (e.actions.copyPill.getAccessibilityHandler()->getCurrentState().isCheckable());
 
     // In a window, the keyboard focus moves the ring, and Tab (as the window passes it on) the focus.
     e.mixKnob.grabKeyboardFocus();
