@@ -44,8 +44,8 @@ vr::Params pluginDefaults()
     return p;
 }
 
-// Median over the repeats of the time one call of `run` takes, divided by `frames`.
-double median (int repeats, double frames, const std::function<void()>& run)
+// The best over the repeats of the time one call of `run` takes, divided by `frames`.
+double best (int repeats, double frames, const std::function<void()>& run)
 {
     std::vector<double> t;
     for (int r = 0; r < repeats; ++r)
@@ -54,8 +54,7 @@ double median (int repeats, double frames, const std::function<void()>& run)
         run();
         t.push_back ((cpuSeconds() - t0) * 1e9 / frames);
     }
-    std::sort (t.begin(), t.end());
-    return t[t.size() / 2];
+    return *std::min_element (t.begin(), t.end());
 }
 
 size_t heapInUse()
@@ -72,7 +71,7 @@ std::vector<Stage> measureStages (int repeats)
                                 { "48 kHz band-limiting filters", {} },
                                 { "Input converter and 24 kHz core with the program", {} },
                                 { "of which the Reverb program", {} },
-                                { "Extras chain at its defaults (all off)", {} },
+                                { kExtrasOff, {} },
                                 { "Extras chain, every extra on", {} } };
     for (double rate : kRates)
     {
@@ -85,7 +84,7 @@ std::vector<Stage> measureStages (int repeats)
         vr::Machine m;
         m.setParams (pluginDefaults());
         m.prepare (rate);
-        stages[0].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+        stages[0].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
             for (float x : in)
                 m.tick (x, l, r);
             sink = l + r;
@@ -98,7 +97,7 @@ std::vector<Stage> measureStages (int repeats)
             up.init (rate, 48000.0);
             downL.init (48000.0, rate);
             downR.init (48000.0, rate);
-            resampling = median (repeats, static_cast<double> (frames), [&] {
+            resampling = best (repeats, static_cast<double> (frames), [&] {
                 for (float x : in)
                     up.push (x, [&] (float y) {
                         vr::Resampler::pushPair (downL, downR, y, -y, [&] (float a, float b) { l = a + b; });
@@ -111,7 +110,7 @@ std::vector<Stage> measureStages (int repeats)
         const auto n48 = static_cast<size_t> (static_cast<double> (frames) * at48);
         auto inFilter = m.inFilter;
         auto outFilter = m.outFilter;
-        stages[2].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+        stages[2].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
             for (size_t i = 0; i < n48; ++i)
             {
                 double v = in[i % frames];
@@ -131,7 +130,7 @@ std::vector<Stage> measureStages (int repeats)
         vr::Machine core;
         core.setParams (pluginDefaults());
         core.prepare (48000.0);
-        stages[3].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+        stages[3].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
             for (size_t i = 0; i < n24; ++i)
             {
                 const double d = core.inputConverter (in[i % frames]);
@@ -139,7 +138,7 @@ std::vector<Stage> measureStages (int repeats)
             }
             sink = l + r;
         });
-        stages[4].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+        stages[4].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
             for (size_t i = 0; i < n24; ++i)
                 core.reverb.tick (in[i % frames], l, r);
             sink = l + r;
@@ -160,7 +159,7 @@ std::vector<Stage> measureStages (int repeats)
             extras.prepare (rate);
             extras.set (s);
             extras.reset();
-            stages[allOn ? 6 : 5].nsPerFrame[rate] = median (repeats, static_cast<double> (frames), [&] {
+            stages[allOn ? 6 : 5].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
                 for (float x : in)
                 {
                     float a = extras.preDelay (x), b = -a;
