@@ -291,6 +291,15 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
 
 void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
 {
+    // Stereo output runs stage by stage over chunks; mono output sample by sample, as its mono sum
+    // follows the program, which can change within a chunk at the end of its fade-out.
+    const int chunk = numOuts == 2 ? vr::Machine::kChunk : 1;
+    for (int from = start; from < end; from += chunk)
+        renderChunk (buffer, from, std::min (end, from + chunk), levels);
+}
+
+void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
+{
     float inputPeak = levels.inputPeak;
     float blockPeak = levels.outputPeak;
     float energy = 0.0f;
@@ -298,33 +307,49 @@ void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getWritePointer (numOuts - 1);
+    const int n = end - start;
+    const auto count = static_cast<size_t> (n);
+    Scratch& s = scratch;
 
-    for (int i = start; i < end; ++i)
+    for (size_t k = 0; k < count; ++k)
     {
+        const float inL = sanitise (inLeft[static_cast<size_t> (start) + k]);
+        const float inR = sanitise (inRight[static_cast<size_t> (start) + k]);
+        const float x = numIns == 2 ? (inL + inR) * 0.5f : inL;
+        s.delayed[k] = extras.preDelay (x);
+        s.in1[k] = s.delayed[k] * feed1.advance();
+    }
+    machine1.process (s.in1.data(), s.left.data(), s.right.data(), s.wet.data(), s.dry.data(), n);
+
+    if (secondRunning)
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            s.gain1[k] = gain1.advance();
+            s.gain2[k] = gain2.advance();
+            const float series = seriesAmount.advance();
+            float input = s.delayed[k];
+            if (series != 0.0f)
+            {
+                const float m = (s.left[k] + s.right[k]) * 0.5f;
+                input = series == 1.0f ? m : series * m + (1.0f - series) * input;
+            }
+            s.in2[k] = input * feed2.advance();
+        }
+        machine2.process (s.in2.data(), s.left2.data(), s.right2.data(), s.wet2.data(), s.dry2.data(), n);
+        for (size_t k = 0; k < count; ++k)
+        {
+            s.left[k] = s.gain1[k] * s.left[k] + s.gain2[k] * s.left2[k];
+            s.right[k] = s.gain1[k] * s.right[k] + s.gain2[k] * s.right2[k];
+        }
+    }
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto i = static_cast<size_t> (start) + k;
         const float inL = sanitise (inLeft[i]);
         const float inR = sanitise (inRight[i]);
-        const float x = numIns == 2 ? (inL + inR) * 0.5f : inL;
-        const float y = extras.preDelay (x);
-
-        float left, right;
-        machine1.tick (y * feed1.advance(), left, right);
-
-        if (secondRunning)
-        {
-            const float a = gain1.advance();
-            const float b = gain2.advance();
-            const float s = seriesAmount.advance();
-            float input = y;
-            if (s != 0.0f)
-            {
-                const float m = (left + right) * 0.5f;
-                input = s == 1.0f ? m : s * m + (1.0f - s) * y;
-            }
-            float left2, right2;
-            machine2.tick (input * feed2.advance(), left2, right2);
-            left = a * left + b * left2;
-            right = a * right + b * right2;
-        }
+        float left = s.left[k], right = s.right[k];
 
         const float level = std::max (std::abs (inL), std::abs (inR));
         inputPeak = std::max (inputPeak, level);
@@ -344,8 +369,8 @@ void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int
         const float dL = dryL[static_cast<size_t> (dryPos)];
         const float dR = dryR[static_cast<size_t> (dryPos)];
 
-        const float wet = machine1.wet;
-        const float dry = machine1.dry;
+        const float wet = s.wet[k];
+        const float dry = s.dry[k];
         if (numOuts == 2)
         {
             outLeft[i] = dry * dL + wet * left;
@@ -355,7 +380,6 @@ void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int
         }
         else
         {
-            // The program can change within the block, at the end of its fade-out.
             outLeft[i] = dry * dL + wet * monoFactor (machine1.programNow) * (left + right);
             blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
             energy += outLeft[i] * outLeft[i];

@@ -56,11 +56,21 @@ void Machine::prepare (double rate)
         outRsR.init (kInternalRate, rate);
         const auto outHalf = static_cast<int32_t> (std::ceil (rate * outRsL.half / kInternalRate));
         latency = inRs.half + outHalf + 4;
-        const auto length = nextPowerOfTwo (inRs.half + outHalf + 68);
+        // Room for what waits in the queue plus what a chunk of process adds before it is read.
+        const auto length = nextPowerOfTwo (inRs.half + outHalf + 68 + kChunk);
         fifoL.assign (static_cast<size_t> (length), 0.0f);
         fifoR.assign (static_cast<size_t> (length), 0.0f);
         fifoMask = length - 1;
+        const auto most48 = static_cast<size_t> (std::ceil (kChunk * kInternalRate / rate)) + 2;
+        chunk48.assign (most48, 0.0f);
+        left48.assign (most48, 0.0f);
+        right48.assign (most48, 0.0f);
+        made48.assign (static_cast<size_t> (kChunk), 0);
+        queuedAfter.assign (most48, 0);
     }
+    const auto most = std::max (chunk48.size(), static_cast<size_t> (kChunk));
+    coreIn.assign (most / 2 + 1, 0.0f);
+    coreOut.assign (most + 2, 0.0);
     reset();
 }
 
@@ -179,12 +189,8 @@ void Machine::reseedDrift() noexcept
         drift[k].reset (kDriftSeeds[k], kDriftFirstGlide[k]);
 }
 
-void Machine::tick (float in, float& outL, float& outR)
+void Machine::advanceMix() noexcept
 {
-    if (! std::isfinite (in))
-        in = 0.0f;
-    started = true;
-
     if (rampCount > 0)
     {
         // The last step lands exactly on the target, whatever the rounding of the steps before.
@@ -199,6 +205,33 @@ void Machine::tick (float in, float& outL, float& outR)
             dry += dryStep;
         }
     }
+}
+
+void Machine::guardOutput (float& outL, float& outR) noexcept
+{
+    if (! std::isfinite (outL) || ! std::isfinite (outR))
+    {
+        outL = outR = 0.0f;
+        nonFinite = true;
+    }
+}
+
+void Machine::countWatchdog() noexcept
+{
+    if (watchdog++ >= kWatchdogPeriod - 1)
+    {
+        watchdog = 0;
+        if (nonFinite || ! stateIsFinite())
+            reset();
+    }
+}
+
+void Machine::tick (float in, float& outL, float& outR)
+{
+    if (! std::isfinite (in))
+        in = 0.0f;
+    started = true;
+    advanceMix();
 
     if (at48k)
     {
@@ -226,18 +259,86 @@ void Machine::tick (float in, float& outL, float& outR)
         ++readIndex;
     }
 
-    if (! std::isfinite (outL) || ! std::isfinite (outR))
+    guardOutput (outL, outR);
+    countWatchdog();
+}
+
+void Machine::process (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept
+{
+    for (int done = 0; done < n;)
     {
-        outL = outR = 0.0f;
-        nonFinite = true;
+        // A chunk ends at the latest where the watchdog checks the state, as after that sample's tick.
+        const int length = std::min ({ n - done, kChunk, kWatchdogPeriod - watchdog });
+        processChunk (in + done, outL + done, outR + done, wetGains + done, dryGains + done, length);
+        done += length;
+    }
+}
+
+void Machine::processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept
+{
+    if (n == 0)
+        return;
+    started = true;
+    if (at48k)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            advanceMix();
+            wetGains[i] = wet;
+            dryGains[i] = dry;
+            outL[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+        run48 (outL, outL, outR, n);
+    }
+    else
+    {
+        // Host rate to 48 kHz, the whole chunk; then the 48 kHz step on each of its samples; then back
+        // to the host rate into the queue. Each host sample reads the queue as far as a tick would have
+        // filled it by then.
+        float* const x = outL;   // the guarded input, until the outputs take its place
+        for (int i = 0; i < n; ++i)
+        {
+            advanceMix();
+            wetGains[i] = wet;
+            dryGains[i] = dry;
+            x[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+        int32_t count48 = 0;
+        inRs.pushBlock (x, n, made48.data(), [this, &count48] (float y) { chunk48[static_cast<size_t> (count48++)] = y; });
+        run48 (chunk48.data(), left48.data(), right48.data(), count48);
+        const int64_t queuedBefore = writtenR;
+        int64_t queue = writtenR;
+        Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48, queuedAfter.data(),
+                                  [this, &queue] (float yl, float yr) {
+                                      fifoL[static_cast<size_t> (queue & fifoMask)] = yl;
+                                      fifoR[static_cast<size_t> (queue & fifoMask)] = yr;
+                                      ++queue;
+                                  });
+        writtenL = writtenR = queue;
+        for (int i = 0; i < n; ++i)
+        {
+            const int32_t made = made48[static_cast<size_t> (i)];
+            const int64_t queued = queuedBefore + (made > 0 ? queuedAfter[static_cast<size_t> (made - 1)] : 0);
+            if (readIndex >= 0 && readIndex < queued)
+            {
+                outL[i] = fifoL[static_cast<size_t> (readIndex & fifoMask)];
+                outR[i] = fifoR[static_cast<size_t> (readIndex & fifoMask)];
+            }
+            else
+            {
+                outL[i] = outR[i] = 0.0f;
+            }
+            ++readIndex;
+        }
     }
 
-    if (watchdog++ >= 511)
-    {
-        watchdog = 0;
-        if (nonFinite || ! stateIsFinite())
-            reset();
-    }
+    for (int i = 0; i < n; ++i)
+        guardOutput (outL[i], outR[i]);
+    watchdog += n - 1;
+    countWatchdog();
+    // A reset by the watchdog comes after the chunk's last sample, as after its tick.
+    wetGains[n - 1] = wet;
+    dryGains[n - 1] = dry;
 }
 
 bool Machine::stateIsFinite() const noexcept

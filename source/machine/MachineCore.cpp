@@ -91,6 +91,44 @@ void Machine::tick48 (float in, float& outL, float& outR)
     y.toFloats (outL, outR);
 }
 
+void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
+{
+    // The input filter on every sample, keeping those of the core steps: the samples where oddSample
+    // is false, the first of them at `first`.
+    const int first = oddSample ? 1 : 0;
+    {
+        Biquad s0 = inFilter[0], s1 = inFilter[1], s2 = inFilter[2];
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = s2.tick (s1.tick (s0.tick (in[i])));
+            if (((i - first) & 1) == 0)
+                coreIn[static_cast<size_t> ((i - first) / 2)] = static_cast<float> (v);
+        }
+        inFilter = { s0, s1, s2 };
+    }
+
+    const int steps = (n - first + 1) / 2;
+    for (int k = 0; k < steps; ++k)
+    {
+        const double d = inputConverter (coreIn[static_cast<size_t> (k)]);
+        float left, right;
+        coreStep (static_cast<float> (d), left, right);
+        blockDc (outputConverter (Pair::fromFloats (left, right))).store (coreOut.data() + 2 * k);
+    }
+
+    // In between the core steps the output filter gets zeros.
+    StereoBiquad s0 = outFilter[0], s1 = outFilter[1], s2 = outFilter[2];
+    for (int i = 0; i < n; ++i)
+    {
+        const Pair x = ((i - first) & 1) == 0 ? s0.tick (Pair::load (coreOut.data() + (i - first)))
+                                               : s0.tickZero();
+        s2.tick (s1.tick (x)).toFloats (outL[i], outR[i]);
+    }
+    outFilter = { s0, s1, s2 };
+    if (n % 2 != 0)
+        oddSample = ! oddSample;
+}
+
 void Machine::coreStep (float d, float& left, float& right) noexcept
 {
     advanceCrossfades();

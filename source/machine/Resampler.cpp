@@ -323,10 +323,15 @@ void weighHistory (const double* w, const double* const* x, int n, double* acc) 
 
 void Resampler::convolvePhase (const double* const* src, int channels, double* acc) const noexcept
 {
-    const PhaseTaps taps = phaseTaps[static_cast<size_t> (phase)];
-    const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (phase) * phaseStride;
+    weighPhase ({ whole, phase, pos, outPos }, src, channels, acc);
+}
+
+void Resampler::weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept
+{
+    const PhaseTaps taps = phaseTaps[static_cast<size_t> (at.phase)];
+    const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (at.phase) * phaseStride;
     // Tap i = last - whole is the oldest.
-    const int32_t start = (pos - 1 - taps.last + whole) & mask;
+    const int32_t start = (at.pos - 1 - taps.last + at.whole) & mask;
     const double* const x[2] { src[0] + start, src[channels - 1] + start };
     if (channels == 1)
         weighHistory<1> (w, x, taps.count, acc);

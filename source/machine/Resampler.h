@@ -98,6 +98,82 @@ struct Resampler
         }
     }
 
+    // n pushes in turn: emit(float) for each output, in order, and made[i] = the number of outputs
+    // emitted from the start of the call to the end of push i. The same outputs as n calls of push;
+    // with a phase table the position is kept in registers through the whole run.
+    template <typename Emit>
+    void pushBlock (const float* x, int n, int32_t* made, Emit&& emit)
+    {
+        int32_t count = 0;
+        if (phaseCount == 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                push (x[i], [&emit, &count] (float y) {
+                    emit (y);
+                    ++count;
+                });
+                made[i] = count;
+            }
+            return;
+        }
+        Position at { whole, phase, pos, outPos };
+        const double* const src[1] { history.data() };
+        for (int i = 0; i < n; ++i)
+        {
+            writeAt (at, x[i]);
+            while (readyAt (at))
+            {
+                double acc = 0.0;
+                weighPhase (at, src, 1, &acc);
+                emit (static_cast<float> (acc));
+                ++count;
+                advanceAt (at);
+            }
+            made[i] = count;
+        }
+        keep (at);
+    }
+
+    // pushPair on n pairs in turn: emit(float, float) for each pair of outputs, and queued[j] = the
+    // number of pairs emitted from the start of the call to the end of pair j.
+    template <typename Emit>
+    static void pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, int32_t* queued,
+                               Emit&& emit)
+    {
+        int32_t count = 0;
+        if (a.phaseCount == 0)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                pushPair (a, b, xa[j], xb[j], [&emit, &count] (float ya, float yb) {
+                    emit (ya, yb);
+                    ++count;
+                });
+                queued[j] = count;
+            }
+            return;
+        }
+        Position at { a.whole, a.phase, a.pos, a.outPos };
+        const double* const src[2] { a.history.data(), b.history.data() };
+        for (int j = 0; j < n; ++j)
+        {
+            b.writeHistory (at.pos, xb[j]);
+            a.writeAt (at, xa[j]);
+            while (a.readyAt (at))
+            {
+                double acc[2] {};
+                a.weighPhase (at, src, 2, acc);
+                emit (static_cast<float> (acc[0]), static_cast<float> (acc[1]));
+                ++count;
+                a.advanceAt (at);
+            }
+            queued[j] = count;
+        }
+        a.keep (at);
+        b.keep (at);
+    }
+
     // Whether the output positions are counted exactly and the weights of every position were
     // worked out once, in init.
     bool hasPhaseTable() const noexcept { return phaseCount != 0; }
@@ -156,6 +232,50 @@ private:
 
     bool buildPhaseTable (double sourceRate, double destinationRate);
 
+    // The position of a converter with a phase table, held apart from it through a block.
+    struct Position
+    {
+        int32_t whole, phase, pos;
+        double outPos;
+    };
+
+    void writeHistory (int32_t at, float x) noexcept
+    {
+        ring[static_cast<size_t> (at)] = x;
+        history[static_cast<size_t> (at)] = history[static_cast<size_t> (at + mask + 1)] = x;
+    }
+
+    // write, advance and readyExact on a position held apart.
+    void writeAt (Position& at, float x) noexcept
+    {
+        writeHistory (at.pos, x);
+        --at.whole;
+        at.pos = (at.pos + 1) & mask;
+        at.outPos = at.outPos - 1.0;
+    }
+
+    bool readyAt (const Position& at) const noexcept { return at.whole + (at.phase > 0 ? 1 : 0) <= -half; }
+
+    void advanceAt (Position& at) const noexcept
+    {
+        at.whole += stepWhole;
+        at.phase += stepPhase;
+        if (at.phase >= phaseCount)
+        {
+            at.phase -= phaseCount;
+            ++at.whole;
+        }
+        at.outPos = static_cast<double> (at.whole) + static_cast<double> (at.phase) * phaseUnit;
+    }
+
+    void keep (const Position& at) noexcept
+    {
+        whole = at.whole;
+        phase = at.phase;
+        pos = at.pos;
+        outPos = at.outPos;
+    }
+
     void write (float x) noexcept
     {
         ring[static_cast<size_t> (pos)] = x;
@@ -189,5 +309,6 @@ private:
     void convolve (const float* const* src, int channels, double* acc, double& sum) noexcept;
     // The same from the phase table: acc[c] is the normalised output itself.
     void convolvePhase (const double* const* src, int channels, double* acc) const noexcept;
+    void weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept;
 };
 } // namespace vr
