@@ -16,6 +16,7 @@ namespace
 {
 constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
 constexpr double kSeconds = 0.25;
+constexpr size_t kBlock = 256;   // the blocks of process and of the extras' block forms
 
 double cpuSeconds()
 {
@@ -66,7 +67,7 @@ size_t heapInUse()
 
 std::vector<Stage> measureStages (int repeats)
 {
-    std::vector<Stage> stages { { "Whole machine (`vr::Machine::tick`)", {} },
+    std::vector<Stage> stages { { "Whole machine (`vr::Machine::process`, blocks of 256)", {} },
                                 { "Resampling to and from 48 kHz", {} },
                                 { "48 kHz band-limiting filters", {} },
                                 { "Input converter and 24 kHz core with the program", {} },
@@ -75,7 +76,7 @@ std::vector<Stage> measureStages (int repeats)
                                 { "Extras chain, every extra on", {} } };
     for (double rate : kRates)
     {
-        const auto frames = static_cast<size_t> (kSeconds * rate);
+        const auto frames = static_cast<size_t> (kSeconds * rate) / kBlock * kBlock;
         const auto in = noise (frames);
         const double at48 = 48000.0 / rate;   // 48 kHz samples per host frame
         float l = 0.0f, r = 0.0f;
@@ -84,10 +85,11 @@ std::vector<Stage> measureStages (int repeats)
         vr::Machine m;
         m.setParams (pluginDefaults());
         m.prepare (rate);
+        std::vector<float> outL (kBlock), outR (kBlock), wet (kBlock), dry (kBlock);
         stages[0].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
-            for (float x : in)
-                m.tick (x, l, r);
-            sink = l + r;
+            for (size_t at = 0; at + kBlock <= frames; at += kBlock)
+                m.process (in.data() + at, outL.data(), outR.data(), wet.data(), dry.data(), static_cast<int> (kBlock));
+            sink = outL[0] + outR[0];
         });
 
         double resampling = 0.0;
@@ -159,16 +161,29 @@ std::vector<Stage> measureStages (int repeats)
             extras.prepare (rate);
             extras.set (s);
             extras.reset();
+            // As the renderer runs it: each step over a block of 256.
+            std::vector<float> level (kBlock), a (kBlock), b (kBlock);
+            std::vector<double> gains (kBlock);
             stages[allOn ? 6 : 5].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
-                for (float x : in)
+                for (size_t at = 0; at + kBlock <= frames; at += kBlock)
                 {
-                    float a = extras.preDelay (x), b = -a;
-                    const double g = extras.duckGain (std::fabs (x));
-                    a = static_cast<float> (a * g);
-                    b = static_cast<float> (b * g);
-                    extras.applyCuts (a, b);
-                    extras.applyWidth (a, b);
-                    l = a + b;
+                    for (size_t i = 0; i < kBlock; ++i)
+                        level[i] = std::fabs (in[at + i]);
+                    extras.preDelayBlock (in.data() + at, a.data(), static_cast<int> (kBlock));
+                    const bool ducked = extras.duckGains (level.data(), gains.data(), static_cast<int> (kBlock));
+                    for (size_t i = 0; i < kBlock; ++i)
+                        b[i] = -a[i];
+                    if (ducked)
+                    {
+                        for (size_t i = 0; i < kBlock; ++i)
+                        {
+                            a[i] = static_cast<float> (a[i] * gains[i]);
+                            b[i] = static_cast<float> (b[i] * gains[i]);
+                        }
+                    }
+                    extras.applyCutsBlock (a.data(), b.data(), static_cast<int> (kBlock));
+                    extras.applyWidthBlock (a.data(), b.data(), static_cast<int> (kBlock));
+                    l = a[0] + b[0];
                 }
                 sink = l;
             });

@@ -315,10 +315,13 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
     {
         const float inL = sanitise (inLeft[static_cast<size_t> (start) + k]);
         const float inR = sanitise (inRight[static_cast<size_t> (start) + k]);
-        const float x = numIns == 2 ? (inL + inR) * 0.5f : inL;
-        s.delayed[k] = extras.preDelay (x);
-        s.in1[k] = s.delayed[k] * feed1.advance();
+        s.delayed[k] = numIns == 2 ? (inL + inR) * 0.5f : inL;
+        s.level[k] = std::max (std::abs (inL), std::abs (inR));
+        inputPeak = std::max (inputPeak, s.level[k]);
     }
+    extras.preDelayBlock (s.delayed.data(), s.delayed.data(), n);
+    for (size_t k = 0; k < count; ++k)
+        s.in1[k] = s.delayed[k] * feed1.advance();
     machine1.process (s.in1.data(), s.left.data(), s.right.data(), s.wet.data(), s.dry.data(), n);
 
     if (secondRunning)
@@ -344,24 +347,27 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
         }
     }
 
+    if (extras.duckGains (s.level.data(), s.duck.data(), n))
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            if (s.duck[k] != 1.0)
+            {
+                s.left[k] = static_cast<float> (s.left[k] * s.duck[k]);
+                s.right[k] = static_cast<float> (s.right[k] * s.duck[k]);
+            }
+        }
+    }
+    extras.applyCutsBlock (s.left.data(), s.right.data(), n);
+    if (numOuts == 2)
+        extras.applyWidthBlock (s.left.data(), s.right.data(), n);
+
     for (size_t k = 0; k < count; ++k)
     {
         const auto i = static_cast<size_t> (start) + k;
         const float inL = sanitise (inLeft[i]);
         const float inR = sanitise (inRight[i]);
-        float left = s.left[k], right = s.right[k];
-
-        const float level = std::max (std::abs (inL), std::abs (inR));
-        inputPeak = std::max (inputPeak, level);
-        const double duck = extras.duckGain (level);
-        if (duck != 1.0)
-        {
-            left = static_cast<float> (left * duck);
-            right = static_cast<float> (right * duck);
-        }
-        extras.applyCuts (left, right);
-        if (numOuts == 2)
-            extras.applyWidth (left, right);
+        const float left = s.left[k], right = s.right[k];
 
         dryL[static_cast<size_t> (dryPos)] = inL;
         dryR[static_cast<size_t> (dryPos)] = inR;
