@@ -170,9 +170,14 @@ private:
     // faded to while the predelay crossfade runs.
     template <typename Tap>
     float followPredelay (Tap tap) const noexcept;
-    // The output converter and the DC blockers on the program's pair, both channels side by side.
-    Pair outputConverter (Pair x) noexcept;
-    Pair blockDc (Pair x) noexcept;
+    // The output converter and the DC blockers on the program's pair, both channels side by side; and
+    // what a block of them works with: their constants, and their states loaded into registers.
+    struct OutputStates;
+    struct OutputChain;
+    Pair outputChain (Pair x) noexcept;
+    OutputChain outputChainSetup() const noexcept;
+    OutputStates loadOutputStates() const noexcept;
+    void storeOutputStates (const OutputStates& s) noexcept;
     // Fraction of a lever crossfade with counter c: 0 at its start, 1199/1200 at its last sample.
     static float fadeFraction (int32_t c) noexcept;
 

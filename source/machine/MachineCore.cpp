@@ -54,6 +54,33 @@ void endOrAdvance (int32_t& counter, int32_t& current, int32_t next) noexcept
 }
 } // namespace
 
+// The output converter's and the DC blockers' states, each a {left, right} pair, held in registers
+// while they run.
+struct Machine::OutputStates
+{
+    Pair emphX, emphY, deX, deY;
+    Pair dc[4];
+};
+
+// The output converter and then the DC blockers on one pair, both channels side by side.
+struct Machine::OutputChain
+{
+    Pair gain, zero, pole, low, high, coef;
+
+    Pair run (Pair x, OutputStates& s) const noexcept
+    {
+        const Pair e = converter::preEmphasis (x, s.emphX, s.emphY, gain, zero, pole);
+        // The converter hands on a float per channel.
+        Pair v = converter::deEmphasis (e.clamp (low, high), s.deX, s.deY, gain, zero, pole).toFloatPrecision();
+        for (auto& state : s.dc)
+        {
+            state = state + (v - state) * coef;
+            v = v - state;
+        }
+        return v.toFloatTimes (kOutputGain);
+    }
+};
+
 void Machine::setFilters()
 {
     for (size_t k = 0; k < 3; ++k)
@@ -82,7 +109,7 @@ void Machine::tick48 (float in, float& outL, float& outR)
         const double d = inputConverter (static_cast<float> (v));
         float left, right;
         coreStep (static_cast<float> (d), left, right);
-        y = outFilter[0].tick (blockDc (outputConverter (Pair::fromFloats (left, right))));
+        y = outFilter[0].tick (outputChain (Pair::fromFloats (left, right)));
     }
     oddSample = ! oddSample;
 
@@ -107,13 +134,23 @@ void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
         inFilter = { s0, s1, s2 };
     }
 
+    // The converters and the core, each over every core step of the block in turn: only the core has
+    // feedback of its own across steps.
     const int steps = (n - first + 1) / 2;
     for (int k = 0; k < steps; ++k)
+        coreIn[static_cast<size_t> (k)] = static_cast<float> (inputConverter (coreIn[static_cast<size_t> (k)]));
+    for (int k = 0; k < steps; ++k)
     {
-        const double d = inputConverter (coreIn[static_cast<size_t> (k)]);
         float left, right;
-        coreStep (static_cast<float> (d), left, right);
-        blockDc (outputConverter (Pair::fromFloats (left, right))).store (coreOut.data() + 2 * k);
+        coreStep (coreIn[static_cast<size_t> (k)], left, right);
+        Pair::fromFloats (left, right).store (coreOut.data() + 2 * k);
+    }
+    {
+        const OutputChain chain = outputChainSetup();
+        OutputStates states = loadOutputStates();
+        for (int k = 0; k < steps; ++k)
+            chain.run (Pair::load (coreOut.data() + 2 * k), states).store (coreOut.data() + 2 * k);
+        storeOutputStates (states);
     }
 
     // In between the core steps the output filter gets zeros.
@@ -170,33 +207,35 @@ double Machine::inputConverter (float x) noexcept
     return converter::deEmphasis (e, inDeX, inDeY, emphGain, emphA, emphB);
 }
 
-// Comes back at float precision: the converter hands on a float per channel.
-Pair Machine::outputConverter (Pair x) noexcept
+Pair Machine::outputChain (Pair x) noexcept
 {
-    const Pair gain = Pair::both (emphGain), zero = Pair::both (emphA), pole = Pair::both (emphB);
-    Pair emphXs = Pair::load (outEmphX.data()), emphYs = Pair::load (outEmphY.data());
-    const Pair e = converter::preEmphasis (x, emphXs, emphYs, gain, zero, pole);
-    emphXs.store (outEmphX.data());
-    emphYs.store (outEmphY.data());
-
-    Pair deXs = Pair::load (outDeX.data()), deYs = Pair::load (outDeY.data());
-    const Pair d = converter::deEmphasis (e.clamp (Pair::both (-clipLevel), Pair::both (clipLevel)), deXs, deYs, gain, zero, pole);
-    deXs.store (outDeX.data());
-    deYs.store (outDeY.data());
-    return d.toFloatPrecision();
+    OutputStates states = loadOutputStates();
+    const Pair y = outputChainSetup().run (x, states);
+    storeOutputStates (states);
+    return y;
 }
 
-Pair Machine::blockDc (Pair x) noexcept
+Machine::OutputChain Machine::outputChainSetup() const noexcept
 {
-    const Pair coef = Pair::both (kDcCoef);
-    for (auto& lp : dc)
-    {
-        const Pair state = Pair::load (lp.data());
-        const Pair next = state + (x - state) * coef;
-        next.store (lp.data());
-        x = x - next;
-    }
-    return x.toFloatTimes (kOutputGain);
+    return { Pair::both (emphGain), Pair::both (emphA), Pair::both (emphB), Pair::both (-clipLevel),
+             Pair::both (clipLevel), Pair::both (kDcCoef) };
+}
+
+Machine::OutputStates Machine::loadOutputStates() const noexcept
+{
+    return { Pair::load (outEmphX.data()), Pair::load (outEmphY.data()), Pair::load (outDeX.data()),
+             Pair::load (outDeY.data()),
+             { Pair::load (dc[0].data()), Pair::load (dc[1].data()), Pair::load (dc[2].data()), Pair::load (dc[3].data()) } };
+}
+
+void Machine::storeOutputStates (const OutputStates& s) noexcept
+{
+    s.emphX.store (outEmphX.data());
+    s.emphY.store (outEmphY.data());
+    s.deX.store (outDeX.data());
+    s.deY.store (outDeY.data());
+    for (size_t k = 0; k < dc.size(); ++k)
+        s.dc[k].store (dc[k].data());
 }
 
 float Machine::fadeFraction (int32_t c) noexcept
