@@ -67,6 +67,10 @@ void Machine::prepare (double rate)
         right48.assign (most48, 0.0f);
         made48.assign (static_cast<size_t> (kChunk), 0);
         queuedAfter.assign (most48, 0);
+        // A chunk's 48 kHz samples give back about as many host samples, a few more at the most.
+        const auto mostBack = static_cast<size_t> (kChunk + 4 + std::ceil (rate / kInternalRate));
+        backL.assign (mostBack, 0.0f);
+        backR.assign (mostBack, 0.0f);
     }
     const auto most = std::max (chunk48.size(), static_cast<size_t> (kChunk));
     coreIn.assign (most / 2 + 1, 0.0f);
@@ -303,18 +307,19 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
             dryGains[i] = dry;
             x[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
         }
-        int32_t count48 = 0;
-        inRs.pushBlock (x, n, made48.data(), [this, &count48] (float y) { chunk48[static_cast<size_t> (count48++)] = y; });
+        const int32_t count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
         run48 (chunk48.data(), left48.data(), right48.data(), count48);
+        // The queue takes the outputs in at most two runs.
         const int64_t queuedBefore = writtenR;
-        int64_t queue = writtenR;
-        Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48, queuedAfter.data(),
-                                  [this, &queue] (float yl, float yr) {
-                                      fifoL[static_cast<size_t> (queue & fifoMask)] = yl;
-                                      fifoR[static_cast<size_t> (queue & fifoMask)] = yr;
-                                      ++queue;
-                                  });
-        writtenL = writtenR = queue;
+        const int32_t count = Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48,
+                                                        backL.data(), backR.data(), queuedAfter.data());
+        const auto at = static_cast<int32_t> (queuedBefore & fifoMask);
+        const int32_t first = std::min (count, fifoMask + 1 - at);
+        std::copy_n (backL.data(), first, fifoL.data() + at);
+        std::copy_n (backR.data(), first, fifoR.data() + at);
+        std::copy_n (backL.data() + first, count - first, fifoL.data());
+        std::copy_n (backR.data() + first, count - first, fifoR.data());
+        writtenL = writtenR = queuedBefore + count;
         for (int i = 0; i < n; ++i)
         {
             const int32_t made = made48[static_cast<size_t> (i)];

@@ -131,9 +131,10 @@ struct Machine
     int32_t latency = 0;   // host samples of resampling delay
     int64_t writtenR = 0, writtenL = 0;
     int64_t readIndex = 0;
-    // process's scratch: a chunk at 48 kHz, and for each host sample how many 48 kHz samples the
-    // input converter had made after it, and for each of those how many output samples were queued.
-    std::vector<float> chunk48, left48, right48;
+    // process's scratch: a chunk at 48 kHz, the same back at the host rate, and for each host sample
+    // how many 48 kHz samples the input converter had made after it, and for each of those how many
+    // host-rate samples the output converter had made.
+    std::vector<float> chunk48, left48, right48, backL, backR;
     std::vector<int32_t> made48, queuedAfter;
     // run48's scratch: the band-limited input of each core step, and the pair it gives the output
     // filter (left and right of step k at 2k and 2k + 1).

@@ -98,81 +98,15 @@ struct Resampler
         }
     }
 
-    // n pushes in turn: emit(float) for each output, in order, and made[i] = the number of outputs
-    // emitted from the start of the call to the end of push i. The same outputs as n calls of push;
-    // with a phase table the position is kept in registers through the whole run.
-    template <typename Emit>
-    void pushBlock (const float* x, int n, int32_t* made, Emit&& emit)
-    {
-        int32_t count = 0;
-        if (phaseCount == 0)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                push (x[i], [&emit, &count] (float y) {
-                    emit (y);
-                    ++count;
-                });
-                made[i] = count;
-            }
-            return;
-        }
-        Position at { whole, phase, pos, outPos };
-        const double* const src[1] { history.data() };
-        for (int i = 0; i < n; ++i)
-        {
-            writeAt (at, x[i]);
-            while (readyAt (at))
-            {
-                double acc = 0.0;
-                weighPhase (at, src, 1, &acc);
-                emit (static_cast<float> (acc));
-                ++count;
-                advanceAt (at);
-            }
-            made[i] = count;
-        }
-        keep (at);
-    }
+    // n pushes in turn: out[j] the outputs in order (at most ceil(n / step) + 1 of them), and made[i]
+    // the number of outputs from the start of the call to the end of push i; returns their number. The
+    // same outputs as n calls of push; with a phase table the position stays in registers throughout.
+    int32_t pushBlock (const float* x, int n, float* out, int32_t* made) noexcept;
 
-    // pushPair on n pairs in turn: emit(float, float) for each pair of outputs, and queued[j] = the
-    // number of pairs emitted from the start of the call to the end of pair j.
-    template <typename Emit>
-    static void pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, int32_t* queued,
-                               Emit&& emit)
-    {
-        int32_t count = 0;
-        if (a.phaseCount == 0)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                pushPair (a, b, xa[j], xb[j], [&emit, &count] (float ya, float yb) {
-                    emit (ya, yb);
-                    ++count;
-                });
-                queued[j] = count;
-            }
-            return;
-        }
-        Position at { a.whole, a.phase, a.pos, a.outPos };
-        const double* const src[2] { a.history.data(), b.history.data() };
-        for (int j = 0; j < n; ++j)
-        {
-            b.writeHistory (at.pos, xb[j]);
-            a.writeAt (at, xa[j]);
-            while (a.readyAt (at))
-            {
-                double acc[2] {};
-                a.weighPhase (at, src, 2, acc);
-                emit (static_cast<float> (acc[0]), static_cast<float> (acc[1]));
-                ++count;
-                a.advanceAt (at);
-            }
-            queued[j] = count;
-        }
-        a.keep (at);
-        b.keep (at);
-    }
+    // pushPair on n pairs in turn: outA[j], outB[j] the pairs of outputs, queued[i] the number of pairs
+    // from the start of the call to the end of pair i; returns their number.
+    static int32_t pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
+                                  float* outB, int32_t* queued) noexcept;
 
     // Whether the output positions are counted exactly and the weights of every position were
     // worked out once, in init.
