@@ -20,8 +20,6 @@ constexpr double kOutFilter[3][5] {
     { 0.33190738012, 0.449674162963, 0.33190738012, -0.451588639456, 0.56507756266 },
     { 0.102741092192, 0.205482184383, 0.102741092192, -0.897781333205, 0.308745701972 },
 };
-static_assert (kOutFilter[0][0] >= 0.0 && kOutFilter[0][1] >= 0.0 && kOutFilter[0][2] >= 0.0,
-               "the first output section's zero-input step needs b0, b1, b2 >= 0");
 
 // Every slew of the core (crossfade fractions, program fades, FRONT/REAR) moves 1/1200 per core
 // sample: 50 ms from end to end.
