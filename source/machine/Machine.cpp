@@ -4,6 +4,7 @@
 #include "PowerOfTwo.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vr
 {
@@ -35,6 +36,20 @@ auto lookup (const Array& table, int32_t index) noexcept
 }
 
 bool finite (double x) noexcept { return std::isfinite (x); }
+
+// Whether any of the n floats is infinite or not a number: its exponent bits all set. Written so that
+// the compiler runs it four floats at a time.
+bool anyNonFinite (const float* x, int n) noexcept
+{
+    uint32_t found = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof bits);
+        found |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+    return found != 0;
+}
 } // namespace
 
 void Machine::prepare (double rate)
@@ -337,8 +352,9 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
         }
     }
 
-    for (int i = 0; i < n; ++i)
-        guardOutput (outL[i], outR[i]);
+    if (anyNonFinite (outL, n) || anyNonFinite (outR, n))
+        for (int i = 0; i < n; ++i)
+            guardOutput (outL[i], outR[i]);
     watchdog += n - 1;
     countWatchdog();
     // A reset by the watchdog comes after the chunk's last sample, as after its tick.

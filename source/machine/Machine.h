@@ -173,6 +173,17 @@ private:
     float followPredelay (Tap tap) const noexcept;
     // The output converter and the DC blockers on the program's pair, both channels side by side; and
     // what a block of them works with: their constants, and their states loaded into registers.
+    // The input converter's states, held in registers while a block of it runs.
+    struct InputStates
+    {
+        double emphX, emphY, deX, deY, peak;
+        uint64_t hissRng;
+        int32_t range, rangeHold, clips;
+    };
+    InputStates loadInputStates() const noexcept;
+    void storeInputStates (const InputStates& s) noexcept;
+    double convertInput (float x, InputStates& s) const noexcept;
+
     struct OutputStates;
     struct OutputChain;
     Pair outputChain (Pair x) noexcept;

@@ -135,8 +135,12 @@ void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
     // The converters and the core, each over every core step of the block in turn: only the core has
     // feedback of its own across steps.
     const int steps = (n - first + 1) / 2;
-    for (int k = 0; k < steps; ++k)
-        coreIn[static_cast<size_t> (k)] = static_cast<float> (inputConverter (coreIn[static_cast<size_t> (k)]));
+    {
+        InputStates states = loadInputStates();
+        for (int k = 0; k < steps; ++k)
+            coreIn[static_cast<size_t> (k)] = static_cast<float> (convertInput (coreIn[static_cast<size_t> (k)], states));
+        storeInputStates (states);
+    }
     for (int k = 0; k < steps; ++k)
     {
         float left, right;
@@ -182,27 +186,53 @@ void Machine::coreStep (float d, float& left, float& right) noexcept
 
 double Machine::inputConverter (float x) noexcept
 {
-    double e = converter::preEmphasis (x, inEmphX, inEmphY, emphGain, emphA, emphB);
+    InputStates states = loadInputStates();
+    const double d = convertInput (x, states);
+    storeInputStates (states);
+    return d;
+}
+
+Machine::InputStates Machine::loadInputStates() const noexcept
+{
+    return { inEmphX, inEmphY, inDeX, inDeY, peak, hissRng, range, rangeHold, clips };
+}
+
+void Machine::storeInputStates (const InputStates& s) noexcept
+{
+    inEmphX = s.emphX;
+    inEmphY = s.emphY;
+    inDeX = s.deX;
+    inDeY = s.deY;
+    peak = s.peak;
+    hissRng = s.hissRng;
+    range = s.range;
+    rangeHold = s.rangeHold;
+    clips = s.clips;
+}
+
+double Machine::convertInput (float x, InputStates& s) const noexcept
+{
+    double e = converter::preEmphasis (x, s.emphX, s.emphY, emphGain, emphA, emphB);
     const double a = std::fabs (e);
-    if (a > peak)
-        peak = a;
+    if (a > s.peak)
+        s.peak = a;
 
     // The range rises at once and falls only after a hold without a rise.
     const int32_t wanted = converter::rangeFor (a, clipLevel);
-    const int32_t held = rangeHold - 1;
-    const bool renew = wanted > range || held <= 0;
-    range = renew ? wanted : range;
-    rangeHold = renew ? kRangeHold : held;
+    const int32_t held = s.rangeHold - 1;
+    const bool renew = wanted > s.range || held <= 0;
+    s.range = renew ? wanted : s.range;
+    s.rangeHold = renew ? kRangeHold : held;
 
     if (hissOn)
-        e += converter::hiss (hissRng) * hissLevel * range;
+        e += converter::hiss (s.hissRng) * hissLevel * s.range;
 
     if (e > clipLevel || e < -clipLevel)
     {
-        ++clips;
+        ++s.clips;
         e = std::clamp (e, -clipLevel, clipLevel);
     }
-    return converter::deEmphasis (e, inDeX, inDeY, emphGain, emphA, emphB);
+    return converter::deEmphasis (e, s.deX, s.deY, emphGain, emphA, emphB);
 }
 
 Pair Machine::outputChain (Pair x) noexcept
