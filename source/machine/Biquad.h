@@ -52,25 +52,60 @@ struct StereoBiquad : BiquadCoefficients
     alignas (16) double z1[2] {};
     alignas (16) double z2[2] {};
 
+    // The section with its coefficients and states in registers, while a block runs through it.
+    struct Running
+    {
+        Pair b0, c1, c2, a1, a2, z1, z2;
+
+        Pair tick (Pair x) noexcept
+        {
+            const Pair y = b0 * x + z1;
+            const Pair next1 = (z2 + c1 * x) - a1 * z1;
+            z2 = c2 * x - a2 * z1;
+            z1 = next1;
+            return y;
+        }
+
+        // tick (+0.0) to the bit, without the products with the input: each is a zero of its
+        // coefficient's sign, and stays in the sums, as it turns a -0.0 into +0.0.
+        Pair tickZero() noexcept
+        {
+            const Pair zero = Pair::both (0.0);
+            const Pair y = b0 * zero + z1;
+            const Pair next1 = (z2 + c1 * zero) - a1 * z1;
+            z2 = c2 * zero - a2 * z1;
+            z1 = next1;
+            return y;
+        }
+    };
+
     void reset() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0; }
+
+    Running start() const noexcept
+    {
+        return { Pair::both (b0), Pair::both (c1), Pair::both (c2), Pair::both (a1), Pair::both (a2),
+                 Pair::load (z1), Pair::load (z2) };
+    }
+
+    void keep (const Running& r) noexcept
+    {
+        r.z1.store (z1);
+        r.z2.store (z2);
+    }
 
     Pair tick (Pair x) noexcept
     {
-        const Pair s1 = Pair::load (z1), s2 = Pair::load (z2);
-        const Pair y = Pair::both (b0) * x + s1;
-        ((s2 + Pair::both (c1) * x) - Pair::both (a1) * s1).store (z1);
-        (Pair::both (c2) * x - Pair::both (a2) * s1).store (z2);
+        Running r = start();
+        const Pair y = r.tick (x);
+        keep (r);
         return y;
     }
 
-    // tick (+0.0) to the bit, without the products with the input: each is a zero of its
-    // coefficient's sign, and stays in the sums, as it turns a -0.0 into +0.0.
     Pair tickZero() noexcept
     {
-        const Pair s1 = Pair::load (z1), s2 = Pair::load (z2);
-        const Pair y = Pair::both (b0 * 0.0) + s1;
-        ((s2 + Pair::both (c1 * 0.0)) - Pair::both (a1) * s1).store (z1);
-        (Pair::both (c2 * 0.0) - Pair::both (a2) * s1).store (z2);
+        Running r = start();
+        const Pair y = r.tickZero();
+        keep (r);
         return y;
     }
 };

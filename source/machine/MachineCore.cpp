@@ -156,14 +156,16 @@ void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
     }
 
     // In between the core steps the output filter gets zeros.
-    StereoBiquad s0 = outFilter[0], s1 = outFilter[1], s2 = outFilter[2];
+    auto s0 = outFilter[0].start(), s1 = outFilter[1].start(), s2 = outFilter[2].start();
     for (int i = 0; i < n; ++i)
     {
         const Pair x = ((i - first) & 1) == 0 ? s0.tick (Pair::load (coreOut.data() + (i - first)))
                                                : s0.tickZero();
         s2.tick (s1.tick (x)).toFloats (outL[i], outR[i]);
     }
-    outFilter = { s0, s1, s2 };
+    outFilter[0].keep (s0);
+    outFilter[1].keep (s1);
+    outFilter[2].keep (s2);
     if (n % 2 != 0)
         oddSample = ! oddSample;
 }
