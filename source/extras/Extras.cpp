@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vx
 {
@@ -267,35 +270,58 @@ bool Extras::duckGains (const float* levels, double* gains, int n)
 
 // One step is e -> max (x, r x + a e), with a = 1 - r: the attack (e < x gives x) and the release
 // (e + r (x - e)) in one, equal but for rounding. A run of steps composes to e -> max (c, d + a^k e),
-// so a block splits into four quarters that run side by side, each from an unknown start, composed
-// at the end.
+// so a block splits into eight parts that run side by side (two to a vector register), each from an
+// unknown start, composed in order at the end.
 void Extras::followEnvelope (const float* levels, int n)
 {
+    constexpr int kParts = 8;
     const double r = envRelease, a = 1.0 - envRelease;
     for (int from = 0; from < n; from += kMaxBlock)
     {
         const int count = std::min (kMaxBlock, n - from);
         const float* x = levels + from;
-        const int quarter = count / 4;
-        double c[4], d[4];
-        for (int q = 0; q < 4; ++q)
+        const int part = count / kParts;
+        double c[kParts], d[kParts];
+#if defined(__SSE2__)
+        const __m128d rs = _mm_set1_pd (r), as = _mm_set1_pd (a);
+        __m128d cs[kParts / 2], ds[kParts / 2];
+        for (int q = 0; q < kParts / 2; ++q)
+            cs[q] = ds[q] = _mm_setzero_pd();
+        for (int i = 0; i < part; ++i)
         {
-            c[q] = 0.0;
-            d[q] = 0.0;
-        }
-        for (int i = 0; i < quarter; ++i)
-        {
-            for (int q = 0; q < 4; ++q)
+            for (int q = 0; q < kParts / 2; ++q)
             {
-                const double v = x[q * quarter + i];
+                const __m128d v = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (x + 2 * q * part + i),
+                                                                 _mm_load_ss (x + (2 * q + 1) * part + i)));
+                const __m128d rv = _mm_mul_pd (rs, v);
+                cs[q] = _mm_max_pd (v, _mm_add_pd (rv, _mm_mul_pd (as, cs[q])));
+                ds[q] = _mm_add_pd (rv, _mm_mul_pd (as, ds[q]));
+            }
+        }
+        for (int q = 0; q < kParts / 2; ++q)
+        {
+            _mm_storel_pd (c + 2 * q, cs[q]);
+            _mm_storeh_pd (c + 2 * q + 1, cs[q]);
+            _mm_storel_pd (d + 2 * q, ds[q]);
+            _mm_storeh_pd (d + 2 * q + 1, ds[q]);
+        }
+#else
+        for (int q = 0; q < kParts; ++q)
+            c[q] = d[q] = 0.0;
+        for (int i = 0; i < part; ++i)
+        {
+            for (int q = 0; q < kParts; ++q)
+            {
+                const double v = x[q * part + i];
                 c[q] = std::max (v, r * v + a * c[q]);
                 d[q] = r * v + a * d[q];
             }
         }
+#endif
         double e = envelope;
-        for (int q = 0; q < 4; ++q)
-            e = std::max (c[q], d[q] + releasePowers[static_cast<std::size_t> (quarter)] * e);
-        for (int i = 4 * quarter; i < count; ++i)
+        for (int q = 0; q < kParts; ++q)
+            e = std::max (c[q], d[q] + releasePowers[static_cast<std::size_t> (part)] * e);
+        for (int i = kParts * part; i < count; ++i)
         {
             const double v = x[i];
             e = std::max (v, r * v + a * e);
