@@ -313,8 +313,8 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
 
     for (size_t k = 0; k < count; ++k)
     {
-        const float inL = sanitise (inLeft[static_cast<size_t> (start) + k]);
-        const float inR = sanitise (inRight[static_cast<size_t> (start) + k]);
+        const float inL = s.inL[k] = sanitise (inLeft[static_cast<size_t> (start) + k]);
+        const float inR = s.inR[k] = sanitise (inRight[static_cast<size_t> (start) + k]);
         s.delayed[k] = numIns == 2 ? (inL + inR) * 0.5f : inL;
         s.level[k] = std::max (std::abs (inL), std::abs (inR));
         inputPeak = std::max (inputPeak, s.level[k]);
@@ -362,33 +362,38 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
     if (numOuts == 2)
         extras.applyWidthBlock (s.left.data(), s.right.data(), n);
 
+    // The dry lines, then the mix, then the output's peak and energy, each over the chunk.
     for (size_t k = 0; k < count; ++k)
     {
-        const auto i = static_cast<size_t> (start) + k;
-        const float inL = sanitise (inLeft[i]);
-        const float inR = sanitise (inRight[i]);
-        const float left = s.left[k], right = s.right[k];
-
-        dryL[static_cast<size_t> (dryPos)] = inL;
-        dryR[static_cast<size_t> (dryPos)] = inR;
+        dryL[static_cast<size_t> (dryPos)] = s.inL[k];
+        dryR[static_cast<size_t> (dryPos)] = s.inR[k];
         dryPos = dryPos >= dryLength ? 0 : dryPos + 1;
-        const float dL = dryL[static_cast<size_t> (dryPos)];
-        const float dR = dryR[static_cast<size_t> (dryPos)];
-
-        const float wet = s.wet[k];
-        const float dry = s.dry[k];
-        if (numOuts == 2)
+        s.inL[k] = dryL[static_cast<size_t> (dryPos)];
+        s.inR[k] = dryR[static_cast<size_t> (dryPos)];
+    }
+    float* const left = outLeft + start;
+    float* const right = outRight + start;
+    if (numOuts == 2)
+    {
+        for (size_t k = 0; k < count; ++k)
         {
-            outLeft[i] = dry * dL + wet * left;
-            outRight[i] = dry * dR + wet * right;
-            blockPeak = std::max (blockPeak, std::max (std::abs (outLeft[i]), std::abs (outRight[i])));
-            energy += outLeft[i] * outLeft[i] + outRight[i] * outRight[i];
+            left[k] = s.dry[k] * s.inL[k] + s.wet[k] * s.left[k];
+            right[k] = s.dry[k] * s.inR[k] + s.wet[k] * s.right[k];
         }
-        else
+        for (size_t k = 0; k < count; ++k)
         {
-            outLeft[i] = dry * dL + wet * monoFactor (machine1.programNow) * (left + right);
-            blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
-            energy += outLeft[i] * outLeft[i];
+            blockPeak = std::max (blockPeak, std::max (std::abs (left[k]), std::abs (right[k])));
+            energy += left[k] * left[k] + right[k] * right[k];
+        }
+    }
+    else
+    {
+        // A chunk of one sample: the program is the one its mono sum follows.
+        for (size_t k = 0; k < count; ++k)
+        {
+            left[k] = s.dry[k] * s.inL[k] + s.wet[k] * monoFactor (machine1.programNow) * (s.left[k] + s.right[k]);
+            blockPeak = std::max (blockPeak, std::abs (left[k]));
+            energy += left[k] * left[k];
         }
     }
     levels.inputPeak = inputPeak;

@@ -71,12 +71,12 @@ private:
     void clearSound() noexcept;
 
     vr::Machine machine1, machine2;
-    // One chunk's stages: the delayed mono input, each machine's input and outputs, the Dual gains,
-    // the ducker's detector levels and gains.
+    // One chunk's stages: the input (then the dry lines' output), the delayed mono input, each
+    // machine's input and outputs, the Dual gains, the ducker's detector levels and gains.
     struct Scratch
     {
         using Line = std::array<float, vr::Machine::kChunk>;
-        Line delayed, in1, left, right, wet, dry, in2, left2, right2, wet2, dry2, gain1, gain2, level;
+        Line inL, inR, delayed, in1, left, right, wet, dry, in2, left2, right2, wet2, dry2, gain1, gain2, level;
         std::array<double, vr::Machine::kChunk> duck;
     };
     Scratch scratch;
