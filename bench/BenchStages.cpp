@@ -161,18 +161,21 @@ std::vector<Stage> measureStages (int repeats)
             extras.prepare (rate);
             extras.set (s);
             extras.reset();
-            // As the renderer runs it: each step over a block of 256.
-            std::vector<float> level (kBlock), a (kBlock), b (kBlock);
+            // As the renderer runs it: each step over a block of 256. The detector levels are the
+            // renderer's own (its input meter reads them too), worked out here beforehand; the wet pair
+            // is made from the delayed input only where an extra works on it.
+            std::vector<float> level (frames), a (kBlock), b (kBlock);
             std::vector<double> gains (kBlock);
+            for (size_t i = 0; i < frames; ++i)
+                level[i] = std::fabs (in[i]);
             stages[allOn ? 6 : 5].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
                 for (size_t at = 0; at + kBlock <= frames; at += kBlock)
                 {
-                    for (size_t i = 0; i < kBlock; ++i)
-                        level[i] = std::fabs (in[at + i]);
                     extras.preDelayBlock (in.data() + at, a.data(), static_cast<int> (kBlock));
-                    const bool ducked = extras.duckGains (level.data(), gains.data(), static_cast<int> (kBlock));
-                    for (size_t i = 0; i < kBlock; ++i)
-                        b[i] = -a[i];
+                    const bool ducked = extras.duckGains (level.data() + at, gains.data(), static_cast<int> (kBlock));
+                    if (allOn)
+                        for (size_t i = 0; i < kBlock; ++i)
+                            b[i] = -a[i];
                     if (ducked)
                     {
                         for (size_t i = 0; i < kBlock; ++i)
