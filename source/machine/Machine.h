@@ -151,11 +151,11 @@ private:
     void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
 
     // Core steps of tick48, in the order they run.
-    void advanceCrossfades() noexcept;
-    void runScheduler() noexcept;
-    void slewOutputs() noexcept;
-    void advanceProgramFade() noexcept;
-    void runProgram (float x, float& left, float& right) noexcept;
+    [[gnu::always_inline]] inline void advanceCrossfades() noexcept;
+    [[gnu::always_inline]] inline void runScheduler() noexcept;
+    [[gnu::always_inline]] inline void slewOutputs() noexcept;
+    [[gnu::always_inline]] inline void advanceProgramFade() noexcept;
+    [[gnu::always_inline]] inline void runProgram (float x, float& left, float& right) noexcept;
 
     // Program steps on the program input x, each beginning with x written into `ram`.
     void delayStep (float x, float& left, float& right) noexcept;
@@ -182,7 +182,7 @@ private:
     };
     InputStates loadInputStates() const noexcept;
     void storeInputStates (const InputStates& s) noexcept;
-    double convertInput (float x, InputStates& s) const noexcept;
+    [[gnu::always_inline]] inline double convertInput (float x, InputStates& s) const noexcept;
 
     struct OutputStates;
     struct OutputChain;
