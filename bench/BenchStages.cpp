@@ -95,15 +95,24 @@ std::vector<Stage> measureStages (int repeats)
         double resampling = 0.0;
         if (! m.at48k)
         {
+            // As process runs them: host rate to 48 kHz over a block, then the block's 48 kHz samples back.
             vr::Resampler up, downL, downR;
             up.init (rate, 48000.0);
             downL.init (48000.0, rate);
             downR.init (48000.0, rate);
+            const auto most48 = static_cast<size_t> (std::ceil (kBlock * 48000.0 / rate)) + 2;
+            std::vector<float> at48 (most48), minus48 (most48), backL (2 * kBlock + 8), backR (2 * kBlock + 8);
+            std::vector<int32_t> made (kBlock), queued (most48);
             resampling = best (repeats, static_cast<double> (frames), [&] {
-                for (float x : in)
-                    up.push (x, [&] (float y) {
-                        vr::Resampler::pushPair (downL, downR, y, -y, [&] (float a, float b) { l = a + b; });
-                    });
+                for (size_t at = 0; at + kBlock <= frames; at += kBlock)
+                {
+                    const int32_t n48 = up.pushBlock (in.data() + at, static_cast<int> (kBlock), at48.data(), made.data());
+                    for (int32_t j = 0; j < n48; ++j)
+                        minus48[static_cast<size_t> (j)] = -at48[static_cast<size_t> (j)];
+                    vr::Resampler::pushPairBlock (downL, downR, at48.data(), minus48.data(), n48, backL.data(),
+                                                  backR.data(), queued.data());
+                    l = backL[0] + backR[0];
+                }
                 sink = l;
             });
         }
