@@ -306,7 +306,7 @@ TEST (MachineFrontEnd, PhaseTableChangesTheOutputOnlyByRounding)
 // reset (a state poked non-finite part way), at 48 kHz, at rates with a phase table and at one without.
 TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
 {
-    for (double rate : { 48000.0, 44100.0, 96000.0, 22050.0, 44100.5 })
+    for (double rate : { 48000.0, 44100.0, 96000.0, 22050.0, 44100.5, 8000.0, 192000.0 })
     {
         SCOPED_TRACE (testing::Message() << rate << " Hz");
         vr::Params p;   // hiss on
