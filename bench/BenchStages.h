@@ -14,8 +14,11 @@ struct Stage
     std::map<double, double> nsPerFrame;   // by host rate
 };
 
+// The name of the extras chain's stage with every extra off.
+inline const std::string kExtrasOff = "Extras chain at its defaults (all off)";
+
 // One machine running the Reverb with its plug-in defaults (hiss off), fed noise. Each figure is the
-// median of `repeats` runs.
+// best of `repeats` runs.
 std::vector<Stage> measureStages (int repeats);
 
 struct BufferBytes

@@ -1,5 +1,6 @@
-// Speed of one machine: running the Reverb program, ns per host sample at the common host rates, of
-// its resampling alone and of the 48 kHz step alone; and each of the six programs at 44.1 kHz, the
+// Speed of one machine: running the Reverb program, ns per host sample at the common host rates,
+// sample by sample (tick) and in blocks of 256 as the renderer runs it (process); of its resampling
+// alone and of the 48 kHz step alone; and each of the six programs at 44.1 kHz, the
 // costliest of which sets the plug-in's worst case. Denormals are flushed as the block renderer does.
 #include "machine/Machine.h"
 
@@ -34,6 +35,14 @@ std::vector<float> noise (int n)
     return x;
 }
 
+// Reports the items (host samples) of the run and the time per sample.
+void reportPerSample (benchmark::State& state)
+{
+    const auto samples = state.iterations() * kBlock;
+    state.SetItemsProcessed (samples);
+    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Runs `step` (one machine sample in, a stereo pair out) over a block of noise per iteration and
 // reports the time per sample.
 template <typename Step>
@@ -49,9 +58,7 @@ void runBlocks (benchmark::State& state, vr::Machine& m, Step step)
         benchmark::DoNotOptimize (l);
         benchmark::DoNotOptimize (r);
     }
-    const auto samples = state.iterations() * kBlock;
-    state.SetItemsProcessed (samples);
-    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerSample (state);
 }
 
 void machineAtHostRate (benchmark::State& state)
@@ -60,6 +67,25 @@ void machineAtHostRate (benchmark::State& state)
     m.setParams (vr::Params {});
     m.prepare (static_cast<double> (state.range (0)));
     runBlocks (state, m, [] (vr::Machine& mm, float x, float& l, float& r) { mm.tick (x, l, r); });
+}
+
+void machineProcessAtHostRate (benchmark::State& state)
+{
+    flushDenormals();
+    vr::Machine m;
+    m.setParams (vr::Params {});
+    m.prepare (static_cast<double> (state.range (0)));
+    constexpr int kChunk = 256;
+    const auto in = noise (kBlock);
+    std::vector<float> l (kChunk), r (kChunk), wet (kChunk), dry (kChunk);
+    for (auto _ : state)
+    {
+        for (int at = 0; at < kBlock; at += kChunk)
+            m.process (in.data() + at, l.data(), r.data(), wet.data(), dry.data(), kChunk);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample (state);
 }
 
 // Arg: the program, 0 Reverb, 1 Delay, 2 Phase, 3 Chorus, 4 Echo, 5 Space. The levers put every
@@ -98,9 +124,7 @@ void resamplingAtHostRate (benchmark::State& state)
             });
         benchmark::DoNotOptimize (l);
     }
-    const auto samples = state.iterations() * kBlock;
-    state.SetItemsProcessed (samples);
-    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerSample (state);
 }
 
 void tick48Alone (benchmark::State& state)
@@ -113,6 +137,7 @@ void tick48Alone (benchmark::State& state)
 } // namespace
 
 BENCHMARK (machineAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
+BENCHMARK (machineProcessAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (resamplingAtHostRate)->Arg (22050)->Arg (44100)->Arg (96000);
 BENCHMARK (tick48Alone);
 BENCHMARK (programAt44k)->DenseRange (0, 5);

@@ -2,8 +2,9 @@
 // LV2 bundles and the peer plug-ins installed from the system's LV2 folders, each hosted through the
 // framework's plug-in hosting at its defaults, at 44.1, 48 and 96 kHz with blocks of 256 stereo
 // frames of noise. The repeats of all plug-ins are interleaved, so that a load that comes and goes on a
-// shared machine falls on all of them alike; each figure is the median of its repeats, in process CPU
-// time per stereo frame, and the figures that count are the ratios to Tarn 480 in the same run.
+// shared machine falls on all of them alike; each figure is the best of its repeats, in process CPU
+// time per stereo frame (a load that comes and goes only ever adds time), and the figures that count
+// are the ratios in the same run, above all Tarn 480's cost over zita-rev1's.
 //
 // Also reports the plug-in instance's heap after prepareToPlay, and the machine's stages timed in this
 // same process, and writes everything into the README's "Performance" section.
@@ -39,12 +40,26 @@ namespace
 constexpr int kBlock = 256;
 constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
 
-// The peers, by the names their LV2 descriptions give. Whatever of them is installed is measured.
-const char* const kPeerNames[] {
-    "Dragonfly Plate Reverb", "Dragonfly Hall Reverb", "Dragonfly Room Reverb", "Dragonfly Early Reflections",
-    "Calf Reverb", "ACE Reverb", "GVerb", "Plate reverb",
+// The peers, by the names their LV2 descriptions give and the names the table gives them. Whatever of
+// them is installed is measured.
+struct Peer
+{
+    const char* lv2Name;
+    const char* label;
 };
-const char* const kReferencePeer = "Dragonfly Plate Reverb";
+const Peer kPeers[] {
+    { "GxZita_rev1-Stereo", "zita-rev1" },
+    { "Calf Reverb", "Calf Reverb" },
+    { "Dragonfly Plate Reverb", "Dragonfly Plate Reverb" },
+    { "Dragonfly Hall Reverb", "Dragonfly Hall Reverb" },
+    { "Dragonfly Room Reverb", "Dragonfly Room Reverb" },
+    { "Dragonfly Early Reflections", "Dragonfly Early Reflections" },
+    { "ACE Reverb", "ACE Reverb" },
+    { "GVerb", "GVerb" },
+    { "Plate reverb", "Plate reverb" },
+};
+// The reference: the FDN reverb that Linux hosts ship with.
+const char* const kReferencePeer = "zita-rev1";
 const char* const kProgramNames[] { "Reverb", "Delay", "Phase", "Chorus", "Echo", "Space" };
 
 double cpuSeconds()
@@ -60,11 +75,9 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-double median (std::vector<double> v)
+double best (const std::vector<double>& v)
 {
-    std::sort (v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    return *std::min_element (v.begin(), v.end());
 }
 
 std::string format (const char* f, double v)
@@ -108,7 +121,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (Hosts& hosts, const Source& sou
 }
 
 // Finds the installed peers by name among the LV2 plug-ins the host knows; a description is asked for
-// only to read the name.
+// only to read the name. Gives each one's label and where it is.
 std::vector<std::pair<std::string, Source>> findPeers (Hosts& hosts)
 {
     std::map<std::string, Source> byName;
@@ -117,14 +130,14 @@ std::vector<std::pair<std::string, Source>> findPeers (Hosts& hosts)
         juce::OwnedArray<juce::PluginDescription> found;
         hosts.lv2.findAllTypesForFile (found, uri);
         for (auto* d : found)
-            for (const char* wanted : kPeerNames)
-                if (d->name == wanted && byName.count (wanted) == 0)
-                    byName[wanted] = Source { false, uri };
+            for (const auto& wanted : kPeers)
+                if (d->name == wanted.lv2Name && byName.count (wanted.lv2Name) == 0)
+                    byName[wanted.lv2Name] = Source { false, uri };
     }
     std::vector<std::pair<std::string, Source>> peers;
-    for (const char* wanted : kPeerNames)
-        if (byName.count (wanted) != 0)
-            peers.emplace_back (wanted, byName[wanted]);
+    for (const auto& wanted : kPeers)
+        if (byName.count (wanted.lv2Name) != 0)
+            peers.emplace_back (wanted.label, byName[wanted.lv2Name]);
     return peers;
 }
 
@@ -239,6 +252,14 @@ std::string cpuModel()
     return "unknown";
 }
 
+std::string loadAverage()
+{
+    std::ifstream in ("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + ", " + five + ", " + fifteen;
+}
+
 std::string today()
 {
     const auto t = std::time (nullptr);
@@ -309,6 +330,8 @@ int main (int argc, char** argv)
         }
     }
 
+    const auto loadAtStart = loadAverage();
+
     // The framework's LV2 host searches ~/.lv2 first and keeps the first bundle it meets for a URI: an
     // installed Tarn 480 would be timed in place of the bundle asked for. The run gets an empty home.
     struct OwnHome
@@ -365,7 +388,7 @@ int main (int argc, char** argv)
         for (auto& v : channel)
             v = uniform (random);
 
-    // label -> rate -> median ns per frame
+    // label -> rate -> best ns per frame
     std::map<std::string, std::map<double, double>> cost;
     std::map<double, size_t> heap;
     for (double rate : kRates)
@@ -402,7 +425,7 @@ int main (int argc, char** argv)
                 r.nsPerFrame.push_back (render (r, noise, frames, offset) * 1e9 / static_cast<double> (frames));
         for (auto& r : running)
         {
-            cost[r.entry.label][rate] = median (r.nsPerFrame);
+            cost[r.entry.label][rate] = best (r.nsPerFrame);
             std::printf ("%-36s %6.0f Hz %9.1f ns per frame\n", r.entry.label.c_str(), rate, cost[r.entry.label][rate]);
             std::fflush (stdout);
         }
@@ -417,10 +440,12 @@ int main (int argc, char** argv)
     md << "Measured by `make bench` (`bench/PeerBench.cpp`) on " << today() << ", on " << cpuModel() << " ("
        << juce::SystemStats::getNumCpus() << " cores, shared), Release build. Each plug-in is hosted through the "
        << "framework's VST3 or LV2 hosting at its defaults, stereo noise in, blocks of " << kBlock
-       << " frames, denormals flushed; the figure is process CPU time per stereo frame, the median of "
-       << options.repeats << " interleaved repeats of " << options.seconds << " s. The ratios to Tarn 480 (VST3, "
-       << "one machine, defaults) are the figures that count; the nanoseconds in brackets only set the "
-       << "scale, as the machine is shared and its speed varies from run to run.\n\n";
+       << " frames, denormals flushed; the figure is process CPU time per stereo frame, the best of "
+       << options.repeats << " interleaved repeats of " << options.seconds << " s (a passing load only adds "
+       << "time). The ratios are the figures that count, above all Tarn 480's (VST3, one machine, defaults) "
+       << "over zita-rev1's; the table gives each cost over Tarn 480's, and the nanoseconds in brackets only "
+       << "set the scale, as the machine is shared and its speed varies from run to run. Load average at the "
+       << "start of the run: " << loadAtStart << ".\n\n";
     md << "| Plug-in | 44.1 kHz | 48 kHz | 96 kHz |\n|---|---|---|---|\n";
     for (const auto& e : entries)
     {
@@ -434,7 +459,6 @@ int main (int argc, char** argv)
     }
 
     md << "\nTargets, as ratios within this run:\n\n| Check | 44.1 kHz | 48 kHz | 96 kHz | Limit |\n|---|---|---|---|---|\n";
-    const std::map<double, double> plateLimit { { 44100.0, 0.45 }, { 48000.0, 0.30 }, { 96000.0, 0.6 } };
     auto row = [&md] (const std::string& check, const std::map<double, double>& values, const std::string& limit) {
         md << "| " << check;
         for (double rate : kRates)
@@ -448,8 +472,8 @@ int main (int argc, char** argv)
         return r;
     };
     if (cost.count (kReferencePeer) != 0)
-        row ("Tarn 480 / Dragonfly Plate", ratio (tarn, kReferencePeer), "0.45, 0.30, 0.6");
-    row ("Dual / one machine", ratio ("Tarn 480 Dual (VST3)", tarn), "2.1");
+        row ("Tarn 480 / zita-rev1", ratio (tarn, kReferencePeer), "1.0, 0.9, 1.0");
+    row ("Dual / one machine", ratio ("Tarn 480 Dual (VST3)", tarn), "1.5");
     std::map<double, double> costliest;
     std::map<double, std::string> costliestName;
     for (double rate : kRates)
@@ -471,9 +495,12 @@ int main (int argc, char** argv)
              + costliestName[96000.0] + ")",
          costliest, "1.2");
     row ("Power off / running", ratio ("Tarn 480 power off (VST3)", tarn), "0.05");
+    for (const auto& stage : stages)
+        if (stage.name == bench::kExtrasOff)
+            row ("Extras chain, every extra off (ns per frame)", stage.nsPerFrame, "1 ns");
 
     md << "\nThe machine's stages, timed in the same process (one machine, Reverb, noise off as at the defaults), "
-          "in ns per host frame and as a share of Dragonfly Plate's cost:\n\n";
+          "in ns per host frame (best of " << options.repeats << ") and as a share of zita-rev1's cost:\n\n";
     md << "| Stage | 44.1 kHz | 48 kHz | 96 kHz |\n|---|---|---|---|\n";
     for (const auto& stage : stages)
     {

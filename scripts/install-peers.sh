@@ -3,7 +3,7 @@
 # `make bench` only, never by the build or the tests. Packages that are missing from the archive are
 # skipped (the benchmark then leaves their rows out); nothing is fetched when all are present.
 set -euo pipefail
-peers=(dragonfly-reverb-lv2 calf-plugins swh-lv2 ardour-lv2-plugins)
+peers=(guitarix-lv2 calf-plugins dragonfly-reverb-lv2 swh-lv2 ardour-lv2-plugins)
 
 missing=()
 for pkg in "${peers[@]}"; do

@@ -291,6 +291,15 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
 
 void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
 {
+    // Stereo output runs stage by stage over chunks; mono output sample by sample, as its mono sum
+    // follows the program, which can change within a chunk at the end of its fade-out.
+    const int chunk = numOuts == 2 ? vr::Machine::kChunk : 1;
+    for (int from = start; from < end; from += chunk)
+        renderChunk (buffer, from, std::min (end, from + chunk), levels);
+}
+
+void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels)
+{
     float inputPeak = levels.inputPeak;
     float blockPeak = levels.outputPeak;
     float energy = 0.0f;
@@ -298,67 +307,93 @@ void BlockRenderer::renderMain (juce::AudioBuffer<float>& buffer, int start, int
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outLeft = buffer.getWritePointer (0);
     float* outRight = buffer.getWritePointer (numOuts - 1);
+    const int n = end - start;
+    const auto count = static_cast<size_t> (n);
+    Scratch& s = scratch;
 
-    for (int i = start; i < end; ++i)
+    for (size_t k = 0; k < count; ++k)
     {
-        const float inL = sanitise (inLeft[i]);
-        const float inR = sanitise (inRight[i]);
-        const float x = numIns == 2 ? (inL + inR) * 0.5f : inL;
-        const float y = extras.preDelay (x);
+        const float inL = s.inL[k] = sanitise (inLeft[static_cast<size_t> (start) + k]);
+        const float inR = s.inR[k] = sanitise (inRight[static_cast<size_t> (start) + k]);
+        s.delayed[k] = numIns == 2 ? (inL + inR) * 0.5f : inL;
+        s.level[k] = std::max (std::abs (inL), std::abs (inR));
+        inputPeak = std::max (inputPeak, s.level[k]);
+    }
+    extras.preDelayBlock (s.delayed.data(), s.delayed.data(), n);
+    for (size_t k = 0; k < count; ++k)
+        s.in1[k] = s.delayed[k] * feed1.advance();
+    machine1.process (s.in1.data(), s.left.data(), s.right.data(), s.wet.data(), s.dry.data(), n);
 
-        float left, right;
-        machine1.tick (y * feed1.advance(), left, right);
-
-        if (secondRunning)
+    if (secondRunning)
+    {
+        for (size_t k = 0; k < count; ++k)
         {
-            const float a = gain1.advance();
-            const float b = gain2.advance();
-            const float s = seriesAmount.advance();
-            float input = y;
-            if (s != 0.0f)
+            s.gain1[k] = gain1.advance();
+            s.gain2[k] = gain2.advance();
+            const float series = seriesAmount.advance();
+            float input = s.delayed[k];
+            if (series != 0.0f)
             {
-                const float m = (left + right) * 0.5f;
-                input = s == 1.0f ? m : s * m + (1.0f - s) * y;
+                const float m = (s.left[k] + s.right[k]) * 0.5f;
+                input = series == 1.0f ? m : series * m + (1.0f - series) * input;
             }
-            float left2, right2;
-            machine2.tick (input * feed2.advance(), left2, right2);
-            left = a * left + b * left2;
-            right = a * right + b * right2;
+            s.in2[k] = input * feed2.advance();
         }
-
-        const float level = std::max (std::abs (inL), std::abs (inR));
-        inputPeak = std::max (inputPeak, level);
-        const double duck = extras.duckGain (level);
-        if (duck != 1.0)
+        machine2.process (s.in2.data(), s.left2.data(), s.right2.data(), s.wet2.data(), s.dry2.data(), n);
+        for (size_t k = 0; k < count; ++k)
         {
-            left = static_cast<float> (left * duck);
-            right = static_cast<float> (right * duck);
+            s.left[k] = s.gain1[k] * s.left[k] + s.gain2[k] * s.left2[k];
+            s.right[k] = s.gain1[k] * s.right[k] + s.gain2[k] * s.right2[k];
         }
-        extras.applyCuts (left, right);
-        if (numOuts == 2)
-            extras.applyWidth (left, right);
+    }
 
-        dryL[static_cast<size_t> (dryPos)] = inL;
-        dryR[static_cast<size_t> (dryPos)] = inR;
+    if (extras.duckGains (s.level.data(), s.duck.data(), n))
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            if (s.duck[k] != 1.0)
+            {
+                s.left[k] = static_cast<float> (s.left[k] * s.duck[k]);
+                s.right[k] = static_cast<float> (s.right[k] * s.duck[k]);
+            }
+        }
+    }
+    extras.applyCutsBlock (s.left.data(), s.right.data(), n);
+    if (numOuts == 2)
+        extras.applyWidthBlock (s.left.data(), s.right.data(), n);
+
+    // The dry lines, then the mix, then the output's peak and energy, each over the chunk.
+    for (size_t k = 0; k < count; ++k)
+    {
+        dryL[static_cast<size_t> (dryPos)] = s.inL[k];
+        dryR[static_cast<size_t> (dryPos)] = s.inR[k];
         dryPos = dryPos >= dryLength ? 0 : dryPos + 1;
-        const float dL = dryL[static_cast<size_t> (dryPos)];
-        const float dR = dryR[static_cast<size_t> (dryPos)];
-
-        const float wet = machine1.wet;
-        const float dry = machine1.dry;
-        if (numOuts == 2)
+        s.inL[k] = dryL[static_cast<size_t> (dryPos)];
+        s.inR[k] = dryR[static_cast<size_t> (dryPos)];
+    }
+    float* const left = outLeft + start;
+    float* const right = outRight + start;
+    if (numOuts == 2)
+    {
+        for (size_t k = 0; k < count; ++k)
         {
-            outLeft[i] = dry * dL + wet * left;
-            outRight[i] = dry * dR + wet * right;
-            blockPeak = std::max (blockPeak, std::max (std::abs (outLeft[i]), std::abs (outRight[i])));
-            energy += outLeft[i] * outLeft[i] + outRight[i] * outRight[i];
+            left[k] = s.dry[k] * s.inL[k] + s.wet[k] * s.left[k];
+            right[k] = s.dry[k] * s.inR[k] + s.wet[k] * s.right[k];
         }
-        else
+        for (size_t k = 0; k < count; ++k)
         {
-            // The program can change within the block, at the end of its fade-out.
-            outLeft[i] = dry * dL + wet * monoFactor (machine1.programNow) * (left + right);
-            blockPeak = std::max (blockPeak, std::abs (outLeft[i]));
-            energy += outLeft[i] * outLeft[i];
+            blockPeak = std::max (blockPeak, std::max (std::abs (left[k]), std::abs (right[k])));
+            energy += left[k] * left[k] + right[k] * right[k];
+        }
+    }
+    else
+    {
+        // A chunk of one sample: the program is the one its mono sum follows.
+        for (size_t k = 0; k < count; ++k)
+        {
+            left[k] = s.dry[k] * s.inL[k] + s.wet[k] * monoFactor (machine1.programNow) * (s.left[k] + s.right[k]);
+            blockPeak = std::max (blockPeak, std::abs (left[k]));
+            energy += left[k] * left[k];
         }
     }
     levels.inputPeak = inputPeak;

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -51,8 +52,10 @@ private:
         double outputEnergy = 0.0;   // sum of the squares of every output sample
     };
 
-    // Renders samples [start, end) of the block and adds them to levels.
+    // Renders samples [start, end) of the block and adds them to levels: a chunk at a time, each
+    // stage over the whole chunk before the next.
     void renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
+    void renderChunk (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
     void renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
     float delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept;
     void publishMeters (float blockPeak);
@@ -68,6 +71,15 @@ private:
     void clearSound() noexcept;
 
     vr::Machine machine1, machine2;
+    // One chunk's stages: the input (then the dry lines' output), the delayed mono input, each
+    // machine's input and outputs, the Dual gains, the ducker's detector levels and gains.
+    struct Scratch
+    {
+        using Line = std::array<float, vr::Machine::kChunk>;
+        Line inL, inR, delayed, in1, left, right, wet, dry, in2, left2, right2, wet2, dry2, gain1, gain2, level;
+        std::array<double, vr::Machine::kChunk> duck;
+    };
+    Scratch scratch;
     vx::Extras extras;
     vr::Params sentParams1, sentParams2;
     Ramp gain1, gain2, seriesAmount;

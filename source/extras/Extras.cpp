@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vx
 {
@@ -63,6 +66,9 @@ void Extras::prepare (double rate)
     reductionAttack = 1.0 - std::exp (-1.0 / (kReductionAttackSeconds * rate));
     reductionRelease = kReductionReleaseDbPerSecond / rate;
     envelope = reduction = 0.0;
+    releasePowers.assign (static_cast<std::size_t> (kMaxBlock) + 1, 1.0);
+    for (std::size_t k = 1; k < releasePowers.size(); ++k)
+        releasePowers[k] = releasePowers[k - 1] * (1.0 - envRelease);
 
     lowCut.prepare (rate);
     highCut.prepare (rate);
@@ -212,5 +218,131 @@ void Extras::applyWidth (float& left, float& right)
         left = static_cast<float> (mid + side);
         right = static_cast<float> (mid - side);
     }
+}
+
+void Extras::preDelayBlock (const float* in, float* out, int n)
+{
+    const int size = preMask + 1;
+    // Per sample while a crossfade runs, or when a write of the block would land on a place that one
+    // of its reads still needs.
+    if (fadePos != 0 || preTarget != preCurrent || preCurrent > size - n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = preDelay (in[i]);
+        return;
+    }
+    // A steady delay: the block goes into the line in at most two runs, and comes out of it (or
+    // straight through, with no delay) the same way.
+    const int firstWrite = std::min (n, size - preWrite);
+    std::copy_n (in, firstWrite, preBuffer.data() + preWrite);
+    std::copy_n (in + firstWrite, n - firstWrite, preBuffer.data());
+    if (preCurrent != 0)
+    {
+        // Sample i reads place preWrite + i - preCurrent, after the write of sample i.
+        const int readAt = (preWrite - preCurrent) & preMask;
+        const int firstRead = std::min (n, size - readAt);
+        std::copy_n (preBuffer.data() + readAt, firstRead, out);
+        std::copy_n (preBuffer.data(), n - firstRead, out + firstRead);
+    }
+    else if (out != in)
+    {
+        std::copy_n (in, n, out);
+    }
+    preWrite = (preWrite + n) & preMask;
+}
+
+bool Extras::duckGains (const float* levels, double* gains, int n)
+{
+    if (duck == 0.0f && reduction == 0.0)
+    {
+        // Nothing to reduce: the target stays 0, and so the reduction; only the envelope moves on.
+        followEnvelope (levels, n);
+        return false;
+    }
+    bool reduced = false;
+    for (int i = 0; i < n; ++i)
+    {
+        gains[i] = duckGain (levels[i]);
+        reduced = reduced || gains[i] != 1.0;
+    }
+    return reduced;
+}
+
+// One step is e -> max (x, r x + a e), with a = 1 - r: the attack (e < x gives x) and the release
+// (e + r (x - e)) in one, equal but for rounding. A run of steps composes to e -> max (c, d + a^k e),
+// so a block splits into eight parts that run side by side (two to a vector register), each from an
+// unknown start, composed in order at the end.
+void Extras::followEnvelope (const float* levels, int n)
+{
+    constexpr int kParts = 8;
+    const double r = envRelease, a = 1.0 - envRelease;
+    for (int from = 0; from < n; from += kMaxBlock)
+    {
+        const int count = std::min (kMaxBlock, n - from);
+        const float* x = levels + from;
+        const int part = count / kParts;
+        double c[kParts], d[kParts];
+#if defined(__SSE2__)
+        const __m128d rs = _mm_set1_pd (r), as = _mm_set1_pd (a);
+        __m128d cs[kParts / 2], ds[kParts / 2];
+        for (int q = 0; q < kParts / 2; ++q)
+            cs[q] = ds[q] = _mm_setzero_pd();
+        for (int i = 0; i < part; ++i)
+        {
+            for (int q = 0; q < kParts / 2; ++q)
+            {
+                const __m128d v = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (x + 2 * q * part + i),
+                                                                 _mm_load_ss (x + (2 * q + 1) * part + i)));
+                const __m128d rv = _mm_mul_pd (rs, v);
+                cs[q] = _mm_max_pd (v, _mm_add_pd (rv, _mm_mul_pd (as, cs[q])));
+                ds[q] = _mm_add_pd (rv, _mm_mul_pd (as, ds[q]));
+            }
+        }
+        for (int q = 0; q < kParts / 2; ++q)
+        {
+            _mm_storel_pd (c + 2 * q, cs[q]);
+            _mm_storeh_pd (c + 2 * q + 1, cs[q]);
+            _mm_storel_pd (d + 2 * q, ds[q]);
+            _mm_storeh_pd (d + 2 * q + 1, ds[q]);
+        }
+#else
+        for (int q = 0; q < kParts; ++q)
+            c[q] = d[q] = 0.0;
+        for (int i = 0; i < part; ++i)
+        {
+            for (int q = 0; q < kParts; ++q)
+            {
+                const double v = x[q * part + i];
+                c[q] = std::max (v, r * v + a * c[q]);
+                d[q] = r * v + a * d[q];
+            }
+        }
+#endif
+        double e = envelope;
+        for (int q = 0; q < kParts; ++q)
+            e = std::max (c[q], d[q] + releasePowers[static_cast<std::size_t> (part)] * e);
+        for (int i = kParts * part; i < count; ++i)
+        {
+            const double v = x[i];
+            e = std::max (v, r * v + a * e);
+        }
+        envelope = e;
+    }
+}
+
+void Extras::applyCutsBlock (float* left, float* right, int n)
+{
+    // Each cut over the whole block in turn; one that fades out within it stops where applyCuts would.
+    for (Cut* cut : { &lowCut, &highCut })
+        for (int i = 0; i < n && (cut->engaged || cut->amount != 0.0); ++i)
+            cut->tick (left[i], right[i]);
+}
+
+void Extras::applyWidthBlock (float* left, float* right, int n)
+{
+    if (width == 1.0 && widthCount == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        applyWidth (left[i], right[i]);
 }
 } // namespace vx

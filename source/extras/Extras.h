@@ -9,7 +9,9 @@ namespace vx
 {
 // The processing around the machines: Pre+ delay on the mono machine input, then on the wet pair the
 // ducker, the low and high cut and the stereo width. The dry signal never passes through here.
-// Per sample the renderer calls preDelay, then duckGain, applyCuts and (stereo output) applyWidth.
+// Per sample the renderer calls preDelay, then duckGain, applyCuts and (stereo output) applyWidth; or
+// each step's block form over a chunk, which gives the same, an extra that is off costing next to
+// nothing.
 struct Extras
 {
     double sampleRate = 48000.0;
@@ -37,6 +39,7 @@ struct Extras
     double widthStep = 0.0;
     int widthLength = 1;
     int widthCount = 0;
+    std::vector<double> releasePowers;   // (1 - envRelease)^k for k = 0 .. kMaxBlock
 
     // Sizes every buffer; nothing allocates after this.
     void prepare (double rate);
@@ -49,7 +52,21 @@ struct Extras
     void applyCuts (float& left, float& right);
     void applyWidth (float& left, float& right);
 
+    // The longest run the block forms take.
+    static constexpr int kMaxBlock = 256;
+
+    // n calls of preDelay: out[i] = preDelay (in[i]). out may be in.
+    void preDelayBlock (const float* in, float* out, int n);
+    // n calls of duckGain: gains[i] = duckGain (levels[i]). Returns false when every gain is exactly 1,
+    // and then leaves gains as they were.
+    bool duckGains (const float* levels, double* gains, int n);
+    // n calls of applyCuts and of applyWidth on the pairs left[i], right[i].
+    void applyCutsBlock (float* left, float* right, int n);
+    void applyWidthBlock (float* left, float* right, int n);
+
 private:
     float preTap (int delay, float x) const;
+    // The duck detector's envelope after n more levels, with nothing reduced and nothing to reduce.
+    void followEnvelope (const float* levels, int n);
 };
 } // namespace vx

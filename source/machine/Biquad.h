@@ -8,6 +8,9 @@ namespace vr
 struct BiquadCoefficients
 {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    // b1 - a1 b0 and b2 - a2 b0: the input's weights in the next states once the output is written
+    // out in terms of the states, which takes the output's own step out of the states' feedback.
+    double c1 = 0.0, c2 = 0.0;
 
     // Coefficients in the order b0, b1, b2, a1, a2 (a0 is 1).
     void setParams (const double (&c)[5]) noexcept
@@ -17,10 +20,16 @@ struct BiquadCoefficients
         b2 = c[2];
         a1 = c[3];
         a2 = c[4];
+        c1 = b1 - a1 * b0;
+        c2 = b2 - a2 * b0;
     }
 };
 
-// One second-order section in transposed direct form II, in double precision.
+// One second-order section in transposed direct form II, in double precision, with the output
+// substituted into the state updates:
+//   y = b0 x + z1,  z1' = z2 + (b1 - a1 b0) x - a1 z1,  z2' = (b2 - a2 b0) x - a2 z1.
+// The same filter as z1' = z2 - a1 y + b1 x, z2' = b2 x - a2 y but for rounding; each state now waits
+// for one product and one sum of the last states instead of for the output as well.
 struct Biquad : BiquadCoefficients
 {
     double z1 = 0.0, z2 = 0.0;
@@ -30,8 +39,9 @@ struct Biquad : BiquadCoefficients
     double tick (double x) noexcept
     {
         const double y = b0 * x + z1;
-        z1 = z2 - a1 * y + b1 * x;
-        z2 = b2 * x - a2 * y;
+        const double next1 = (z2 + c1 * x) - a1 * z1;
+        z2 = c2 * x - a2 * z1;
+        z1 = next1;
         return y;
     }
 };
@@ -42,25 +52,60 @@ struct StereoBiquad : BiquadCoefficients
     alignas (16) double z1[2] {};
     alignas (16) double z2[2] {};
 
+    // The section with its coefficients and states in registers, while a block runs through it.
+    struct Running
+    {
+        Pair b0, c1, c2, a1, a2, z1, z2;
+
+        Pair tick (Pair x) noexcept
+        {
+            const Pair y = b0 * x + z1;
+            const Pair next1 = (z2 + c1 * x) - a1 * z1;
+            z2 = c2 * x - a2 * z1;
+            z1 = next1;
+            return y;
+        }
+
+        // tick (+0.0) to the bit, without the products with the input: each is a zero of its
+        // coefficient's sign, and stays in the sums, as it turns a -0.0 into +0.0.
+        Pair tickZero() noexcept
+        {
+            const Pair zero = Pair::both (0.0);
+            const Pair y = b0 * zero + z1;
+            const Pair next1 = (z2 + c1 * zero) - a1 * z1;
+            z2 = c2 * zero - a2 * z1;
+            z1 = next1;
+            return y;
+        }
+    };
+
     void reset() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0; }
+
+    Running start() const noexcept
+    {
+        return { Pair::both (b0), Pair::both (c1), Pair::both (c2), Pair::both (a1), Pair::both (a2),
+                 Pair::load (z1), Pair::load (z2) };
+    }
+
+    void keep (const Running& r) noexcept
+    {
+        r.z1.store (z1);
+        r.z2.store (z2);
+    }
 
     Pair tick (Pair x) noexcept
     {
-        const Pair s1 = Pair::load (z1), s2 = Pair::load (z2);
-        const Pair y = Pair::both (b0) * x + s1;
-        (s2 - Pair::both (a1) * y + Pair::both (b1) * x).store (z1);
-        (Pair::both (b2) * x - Pair::both (a2) * y).store (z2);
+        Running r = start();
+        const Pair y = r.tick (x);
+        keep (r);
         return y;
     }
 
-    // tick (+0.0) for finite, non-negative b0, b1, b2: each product with the input is +0.0, and the
-    // additions of it stay, as they turn a -0.0 into +0.0.
     Pair tickZero() noexcept
     {
-        const Pair zero = Pair::both (0.0);
-        const Pair y = zero + Pair::load (z1);
-        (Pair::load (z2) - Pair::both (a1) * y + zero).store (z1);
-        (zero - Pair::both (a2) * y).store (z2);
+        Running r = start();
+        const Pair y = r.tickZero();
+        keep (r);
         return y;
     }
 };

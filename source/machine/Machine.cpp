@@ -4,6 +4,7 @@
 #include "PowerOfTwo.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vr
 {
@@ -35,6 +36,20 @@ auto lookup (const Array& table, int32_t index) noexcept
 }
 
 bool finite (double x) noexcept { return std::isfinite (x); }
+
+// Whether any of the n floats is infinite or not a number: its exponent bits all set. Written so that
+// the compiler runs it four floats at a time.
+bool anyNonFinite (const float* x, int n) noexcept
+{
+    uint32_t found = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof bits);
+        found |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+    return found != 0;
+}
 } // namespace
 
 void Machine::prepare (double rate)
@@ -56,11 +71,25 @@ void Machine::prepare (double rate)
         outRsR.init (kInternalRate, rate);
         const auto outHalf = static_cast<int32_t> (std::ceil (rate * outRsL.half / kInternalRate));
         latency = inRs.half + outHalf + 4;
-        const auto length = nextPowerOfTwo (inRs.half + outHalf + 68);
+        // Room for what waits in the queue plus what a chunk of process adds before it is read.
+        const auto length = nextPowerOfTwo (inRs.half + outHalf + 68 + kChunk);
         fifoL.assign (static_cast<size_t> (length), 0.0f);
         fifoR.assign (static_cast<size_t> (length), 0.0f);
         fifoMask = length - 1;
+        const auto most48 = static_cast<size_t> (std::ceil (kChunk * kInternalRate / rate)) + 2;
+        chunk48.assign (most48, 0.0f);
+        left48.assign (most48, 0.0f);
+        right48.assign (most48, 0.0f);
+        made48.assign (static_cast<size_t> (kChunk), 0);
+        queuedAfter.assign (most48, 0);
+        // A chunk's 48 kHz samples give back about as many host samples, a few more at the most.
+        const auto mostBack = static_cast<size_t> (kChunk + 4 + std::ceil (rate / kInternalRate));
+        backL.assign (mostBack, 0.0f);
+        backR.assign (mostBack, 0.0f);
     }
+    const auto most = std::max (chunk48.size(), static_cast<size_t> (kChunk));
+    coreIn.assign (most / 2 + 1, 0.0f);
+    coreOut.assign (most + 2, 0.0);
     reset();
 }
 
@@ -179,12 +208,8 @@ void Machine::reseedDrift() noexcept
         drift[k].reset (kDriftSeeds[k], kDriftFirstGlide[k]);
 }
 
-void Machine::tick (float in, float& outL, float& outR)
+void Machine::advanceMix() noexcept
 {
-    if (! std::isfinite (in))
-        in = 0.0f;
-    started = true;
-
     if (rampCount > 0)
     {
         // The last step lands exactly on the target, whatever the rounding of the steps before.
@@ -199,6 +224,33 @@ void Machine::tick (float in, float& outL, float& outR)
             dry += dryStep;
         }
     }
+}
+
+void Machine::guardOutput (float& outL, float& outR) noexcept
+{
+    if (! std::isfinite (outL) || ! std::isfinite (outR))
+    {
+        outL = outR = 0.0f;
+        nonFinite = true;
+    }
+}
+
+void Machine::countWatchdog() noexcept
+{
+    if (watchdog++ >= kWatchdogPeriod - 1)
+    {
+        watchdog = 0;
+        if (nonFinite || ! stateIsFinite())
+            reset();
+    }
+}
+
+void Machine::tick (float in, float& outL, float& outR)
+{
+    if (! std::isfinite (in))
+        in = 0.0f;
+    started = true;
+    advanceMix();
 
     if (at48k)
     {
@@ -226,18 +278,88 @@ void Machine::tick (float in, float& outL, float& outR)
         ++readIndex;
     }
 
-    if (! std::isfinite (outL) || ! std::isfinite (outR))
+    guardOutput (outL, outR);
+    countWatchdog();
+}
+
+void Machine::process (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept
+{
+    for (int done = 0; done < n;)
     {
-        outL = outR = 0.0f;
-        nonFinite = true;
+        // A chunk ends at the latest where the watchdog checks the state, as after that sample's tick.
+        const int length = std::min ({ n - done, kChunk, kWatchdogPeriod - watchdog });
+        processChunk (in + done, outL + done, outR + done, wetGains + done, dryGains + done, length);
+        done += length;
+    }
+}
+
+void Machine::processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept
+{
+    if (n == 0)
+        return;
+    started = true;
+    if (at48k)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            advanceMix();
+            wetGains[i] = wet;
+            dryGains[i] = dry;
+            outL[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+        run48 (outL, outL, outR, n);
+    }
+    else
+    {
+        // Host rate to 48 kHz, the whole chunk; then the 48 kHz step on each of its samples; then back
+        // to the host rate into the queue. Each host sample reads the queue as far as a tick would have
+        // filled it by then.
+        float* const x = outL;   // the guarded input, until the outputs take its place
+        for (int i = 0; i < n; ++i)
+        {
+            advanceMix();
+            wetGains[i] = wet;
+            dryGains[i] = dry;
+            x[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+        }
+        const int32_t count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
+        run48 (chunk48.data(), left48.data(), right48.data(), count48);
+        // The queue takes the outputs in at most two runs.
+        const int64_t queuedBefore = writtenR;
+        const int32_t count = Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48,
+                                                        backL.data(), backR.data(), queuedAfter.data());
+        const auto at = static_cast<int32_t> (queuedBefore & fifoMask);
+        const int32_t first = std::min (count, fifoMask + 1 - at);
+        std::copy_n (backL.data(), first, fifoL.data() + at);
+        std::copy_n (backR.data(), first, fifoR.data() + at);
+        std::copy_n (backL.data() + first, count - first, fifoL.data());
+        std::copy_n (backR.data() + first, count - first, fifoR.data());
+        writtenL = writtenR = queuedBefore + count;
+        for (int i = 0; i < n; ++i)
+        {
+            const int32_t made = made48[static_cast<size_t> (i)];
+            const int64_t queued = queuedBefore + (made > 0 ? queuedAfter[static_cast<size_t> (made - 1)] : 0);
+            if (readIndex >= 0 && readIndex < queued)
+            {
+                outL[i] = fifoL[static_cast<size_t> (readIndex & fifoMask)];
+                outR[i] = fifoR[static_cast<size_t> (readIndex & fifoMask)];
+            }
+            else
+            {
+                outL[i] = outR[i] = 0.0f;
+            }
+            ++readIndex;
+        }
     }
 
-    if (watchdog++ >= 511)
-    {
-        watchdog = 0;
-        if (nonFinite || ! stateIsFinite())
-            reset();
-    }
+    if (anyNonFinite (outL, n) || anyNonFinite (outR, n))
+        for (int i = 0; i < n; ++i)
+            guardOutput (outL[i], outR[i]);
+    watchdog += n - 1;
+    countWatchdog();
+    // A reset by the watchdog comes after the chunk's last sample, as after its tick.
+    wetGains[n - 1] = wet;
+    dryGains[n - 1] = dry;
 }
 
 bool Machine::stateIsFinite() const noexcept

@@ -20,20 +20,32 @@ namespace vr
 // models the converters, schedules lever changes, fades between programs and runs the selected
 // program network.
 //
-// Calling order: setParams, prepare, then per block any setParams or reset, and tick per sample.
-// Everything after prepare is real-time safe.
+// Calling order: setParams, prepare, then per block any setParams or reset, and tick per sample or
+// process per block. Everything after prepare is real-time safe.
 struct Machine
 {
     static constexpr double kInternalRate = 48000.0;
     static constexpr int32_t kRangeHold = 7680;        // core samples before the gain range may fall
     static constexpr uint64_t kHissSeed = 0x9e3779b97f4a7c15ull;
     static constexpr int32_t kSinceRFadeMax = 100000;
+    // Host samples that process runs through each stage at a time: the size of its scratch buffers.
+    static constexpr int kChunk = 256;
+    // Host samples between two checks of the state for numbers that are not finite.
+    static constexpr int32_t kWatchdogPeriod = 512;
 
     void prepare (double sampleRate);
     void setParams (const Params& p);
     void reset();
     void tick (float in, float& outL, float& outR);
+    // n host samples, the same as n ticks: outL[i] and outR[i] are tick's outputs for in[i], and
+    // wetGains[i], dryGains[i] the wet and dry gains as they stand after it. The stages that no
+    // feedback crosses (the resamplers, the output queue, the guards) run over up to kChunk samples at
+    // a time instead of sample by sample.
+    void process (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
     void tick48 (float in, float& outL, float& outR);
+    // n steps of tick48, each stage over all n in turn: the input band-limiting filter, the core on
+    // every other sample, the output filter.
+    void run48 (const float* in, float* outL, float* outR, int n) noexcept;
 
     // The 24 kHz core between the converters, on the input converter's output d: lever scheduling,
     // output pair slew, program fade, drift and the program step. Gives the program's pair with the
@@ -119,14 +131,31 @@ struct Machine
     int32_t latency = 0;   // host samples of resampling delay
     int64_t writtenR = 0, writtenL = 0;
     int64_t readIndex = 0;
+    // process's scratch: a chunk at 48 kHz, the same back at the host rate, and for each host sample
+    // how many 48 kHz samples the input converter had made after it, and for each of those how many
+    // host-rate samples the output converter had made.
+    std::vector<float> chunk48, left48, right48, backL, backR;
+    std::vector<int32_t> made48, queuedAfter;
+    // run48's scratch: the band-limited input of each core step, and the pair it gives the output
+    // filter (left and right of step k at 2k and 2k + 1).
+    std::vector<float> coreIn;
+    std::vector<double> coreOut;
 
 private:
+    // The wet and dry ramp of one host sample.
+    void advanceMix() noexcept;
+    // The finiteness guard on one output pair, and the watchdog's count of one host sample.
+    void guardOutput (float& outL, float& outR) noexcept;
+    void countWatchdog() noexcept;
+    // process on at most kChunk samples that end no later than the watchdog's next check.
+    void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
+
     // Core steps of tick48, in the order they run.
-    void advanceCrossfades() noexcept;
-    void runScheduler() noexcept;
-    void slewOutputs() noexcept;
-    void advanceProgramFade() noexcept;
-    void runProgram (float x, float& left, float& right) noexcept;
+    [[gnu::always_inline]] inline void advanceCrossfades() noexcept;
+    [[gnu::always_inline]] inline void runScheduler() noexcept;
+    [[gnu::always_inline]] inline void slewOutputs() noexcept;
+    [[gnu::always_inline]] inline void advanceProgramFade() noexcept;
+    [[gnu::always_inline]] inline void runProgram (float x, float& left, float& right) noexcept;
 
     // Program steps on the program input x, each beginning with x written into `ram`.
     void delayStep (float x, float& left, float& right) noexcept;
@@ -142,9 +171,25 @@ private:
     // faded to while the predelay crossfade runs.
     template <typename Tap>
     float followPredelay (Tap tap) const noexcept;
-    // The output converter and the DC blockers on the program's pair, both channels side by side.
-    Pair outputConverter (Pair x) noexcept;
-    Pair blockDc (Pair x) noexcept;
+    // The output converter and the DC blockers on the program's pair, both channels side by side; and
+    // what a block of them works with: their constants, and their states loaded into registers.
+    // The input converter's states, held in registers while a block of it runs.
+    struct InputStates
+    {
+        double emphX, emphY, deX, deY, peak;
+        uint64_t hissRng;
+        int32_t range, rangeHold, clips;
+    };
+    InputStates loadInputStates() const noexcept;
+    void storeInputStates (const InputStates& s) noexcept;
+    [[gnu::always_inline]] inline double convertInput (float x, InputStates& s) const noexcept;
+
+    struct OutputStates;
+    struct OutputChain;
+    Pair outputChain (Pair x) noexcept;
+    OutputChain outputChainSetup() const noexcept;
+    OutputStates loadOutputStates() const noexcept;
+    void storeOutputStates (const OutputStates& s) noexcept;
     // Fraction of a lever crossfade with counter c: 0 at its start, 1199/1200 at its last sample.
     static float fadeFraction (int32_t c) noexcept;
 

@@ -20,8 +20,6 @@ constexpr double kOutFilter[3][5] {
     { 0.33190738012, 0.449674162963, 0.33190738012, -0.451588639456, 0.56507756266 },
     { 0.102741092192, 0.205482184383, 0.102741092192, -0.897781333205, 0.308745701972 },
 };
-static_assert (kOutFilter[0][0] >= 0.0 && kOutFilter[0][1] >= 0.0 && kOutFilter[0][2] >= 0.0,
-               "the first output section's zero-input step needs b0, b1, b2 >= 0");
 
 // Every slew of the core (crossfade fractions, program fades, FRONT/REAR) moves 1/1200 per core
 // sample: 50 ms from end to end.
@@ -54,6 +52,33 @@ void endOrAdvance (int32_t& counter, int32_t& current, int32_t next) noexcept
 }
 } // namespace
 
+// The output converter's and the DC blockers' states, each a {left, right} pair, held in registers
+// while they run.
+struct Machine::OutputStates
+{
+    Pair emphX, emphY, deX, deY;
+    Pair dc[4];
+};
+
+// The output converter and then the DC blockers on one pair, both channels side by side.
+struct Machine::OutputChain
+{
+    Pair gain, zero, pole, low, high, coef;
+
+    Pair run (Pair x, OutputStates& s) const noexcept
+    {
+        const Pair e = converter::preEmphasis (x, s.emphX, s.emphY, gain, zero, pole);
+        // The converter hands on a float per channel.
+        Pair v = converter::deEmphasis (e.clamp (low, high), s.deX, s.deY, gain, zero, pole).toFloatPrecision();
+        for (auto& state : s.dc)
+        {
+            state = state + (v - state) * coef;
+            v = v - state;
+        }
+        return v.toFloatTimes (kOutputGain);
+    }
+};
+
 void Machine::setFilters()
 {
     for (size_t k = 0; k < 3; ++k)
@@ -82,13 +107,67 @@ void Machine::tick48 (float in, float& outL, float& outR)
         const double d = inputConverter (static_cast<float> (v));
         float left, right;
         coreStep (static_cast<float> (d), left, right);
-        y = outFilter[0].tick (blockDc (outputConverter (Pair::fromFloats (left, right))));
+        y = outFilter[0].tick (outputChain (Pair::fromFloats (left, right)));
     }
     oddSample = ! oddSample;
 
     y = outFilter[1].tick (y);
     y = outFilter[2].tick (y);
     y.toFloats (outL, outR);
+}
+
+void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
+{
+    // The input filter on every sample, keeping those of the core steps: the samples where oddSample
+    // is false, the first of them at `first`.
+    const int first = oddSample ? 1 : 0;
+    {
+        Biquad s0 = inFilter[0], s1 = inFilter[1], s2 = inFilter[2];
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = s2.tick (s1.tick (s0.tick (in[i])));
+            if (((i - first) & 1) == 0)
+                coreIn[static_cast<size_t> ((i - first) / 2)] = static_cast<float> (v);
+        }
+        inFilter = { s0, s1, s2 };
+    }
+
+    // The converters and the core, each over every core step of the block in turn: only the core has
+    // feedback of its own across steps.
+    const int steps = (n - first + 1) / 2;
+    {
+        InputStates states = loadInputStates();
+        for (int k = 0; k < steps; ++k)
+            coreIn[static_cast<size_t> (k)] = static_cast<float> (convertInput (coreIn[static_cast<size_t> (k)], states));
+        storeInputStates (states);
+    }
+    for (int k = 0; k < steps; ++k)
+    {
+        float left, right;
+        coreStep (coreIn[static_cast<size_t> (k)], left, right);
+        Pair::fromFloats (left, right).store (coreOut.data() + 2 * k);
+    }
+    {
+        const OutputChain chain = outputChainSetup();
+        OutputStates states = loadOutputStates();
+        for (int k = 0; k < steps; ++k)
+            chain.run (Pair::load (coreOut.data() + 2 * k), states).store (coreOut.data() + 2 * k);
+        storeOutputStates (states);
+    }
+
+    // In between the core steps the output filter gets zeros.
+    auto s0 = outFilter[0].start(), s1 = outFilter[1].start(), s2 = outFilter[2].start();
+    for (int i = 0; i < n; ++i)
+    {
+        const Pair x = ((i - first) & 1) == 0 ? s0.tick (Pair::load (coreOut.data() + (i - first)))
+                                               : s0.tickZero();
+        s2.tick (s1.tick (x)).toFloats (outL[i], outR[i]);
+    }
+    outFilter[0].keep (s0);
+    outFilter[1].keep (s1);
+    outFilter[2].keep (s2);
+    if (n % 2 != 0)
+        oddSample = ! oddSample;
 }
 
 void Machine::coreStep (float d, float& left, float& right) noexcept
@@ -109,56 +188,84 @@ void Machine::coreStep (float d, float& left, float& right) noexcept
 
 double Machine::inputConverter (float x) noexcept
 {
-    double e = converter::preEmphasis (x, inEmphX, inEmphY, emphGain, emphA, emphB);
+    InputStates states = loadInputStates();
+    const double d = convertInput (x, states);
+    storeInputStates (states);
+    return d;
+}
+
+Machine::InputStates Machine::loadInputStates() const noexcept
+{
+    return { inEmphX, inEmphY, inDeX, inDeY, peak, hissRng, range, rangeHold, clips };
+}
+
+void Machine::storeInputStates (const InputStates& s) noexcept
+{
+    inEmphX = s.emphX;
+    inEmphY = s.emphY;
+    inDeX = s.deX;
+    inDeY = s.deY;
+    peak = s.peak;
+    hissRng = s.hissRng;
+    range = s.range;
+    rangeHold = s.rangeHold;
+    clips = s.clips;
+}
+
+double Machine::convertInput (float x, InputStates& s) const noexcept
+{
+    double e = converter::preEmphasis (x, s.emphX, s.emphY, emphGain, emphA, emphB);
     const double a = std::fabs (e);
-    if (a > peak)
-        peak = a;
+    if (a > s.peak)
+        s.peak = a;
 
     // The range rises at once and falls only after a hold without a rise.
     const int32_t wanted = converter::rangeFor (a, clipLevel);
-    const int32_t held = rangeHold - 1;
-    const bool renew = wanted > range || held <= 0;
-    range = renew ? wanted : range;
-    rangeHold = renew ? kRangeHold : held;
+    const int32_t held = s.rangeHold - 1;
+    const bool renew = wanted > s.range || held <= 0;
+    s.range = renew ? wanted : s.range;
+    s.rangeHold = renew ? kRangeHold : held;
 
     if (hissOn)
-        e += converter::hiss (hissRng) * hissLevel * range;
+        e += converter::hiss (s.hissRng) * hissLevel * s.range;
 
     if (e > clipLevel || e < -clipLevel)
     {
-        ++clips;
+        ++s.clips;
         e = std::clamp (e, -clipLevel, clipLevel);
     }
-    return converter::deEmphasis (e, inDeX, inDeY, emphGain, emphA, emphB);
+    return converter::deEmphasis (e, s.deX, s.deY, emphGain, emphA, emphB);
 }
 
-// Comes back at float precision: the converter hands on a float per channel.
-Pair Machine::outputConverter (Pair x) noexcept
+Pair Machine::outputChain (Pair x) noexcept
 {
-    const Pair gain = Pair::both (emphGain), zero = Pair::both (emphA), pole = Pair::both (emphB);
-    Pair emphXs = Pair::load (outEmphX.data()), emphYs = Pair::load (outEmphY.data());
-    const Pair e = converter::preEmphasis (x, emphXs, emphYs, gain, zero, pole);
-    emphXs.store (outEmphX.data());
-    emphYs.store (outEmphY.data());
-
-    Pair deXs = Pair::load (outDeX.data()), deYs = Pair::load (outDeY.data());
-    const Pair d = converter::deEmphasis (e.clamp (Pair::both (-clipLevel), Pair::both (clipLevel)), deXs, deYs, gain, zero, pole);
-    deXs.store (outDeX.data());
-    deYs.store (outDeY.data());
-    return d.toFloatPrecision();
+    OutputStates states = loadOutputStates();
+    const Pair y = outputChainSetup().run (x, states);
+    storeOutputStates (states);
+    return y;
 }
 
-Pair Machine::blockDc (Pair x) noexcept
+Machine::OutputChain Machine::outputChainSetup() const noexcept
 {
-    const Pair coef = Pair::both (kDcCoef);
-    for (auto& lp : dc)
-    {
-        const Pair state = Pair::load (lp.data());
-        const Pair next = state + (x - state) * coef;
-        next.store (lp.data());
-        x = x - next;
-    }
-    return x.toFloatTimes (kOutputGain);
+    return { Pair::both (emphGain), Pair::both (emphA), Pair::both (emphB), Pair::both (-clipLevel),
+             Pair::both (clipLevel), Pair::both (kDcCoef) };
+}
+
+Machine::OutputStates Machine::loadOutputStates() const noexcept
+{
+    return { Pair::load (outEmphX.data()), Pair::load (outEmphY.data()), Pair::load (outDeX.data()),
+             Pair::load (outDeY.data()),
+             { Pair::load (dc[0].data()), Pair::load (dc[1].data()), Pair::load (dc[2].data()), Pair::load (dc[3].data()) } };
+}
+
+void Machine::storeOutputStates (const OutputStates& s) noexcept
+{
+    s.emphX.store (outEmphX.data());
+    s.emphY.store (outEmphY.data());
+    s.deX.store (outDeX.data());
+    s.deY.store (outDeY.data());
+    for (size_t k = 0; k < dc.size(); ++k)
+        s.dc[k].store (dc[k].data());
 }
 
 float Machine::fadeFraction (int32_t c) noexcept

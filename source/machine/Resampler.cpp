@@ -323,10 +323,15 @@ void weighHistory (const double* w, const double* const* x, int n, double* acc) 
 
 void Resampler::convolvePhase (const double* const* src, int channels, double* acc) const noexcept
 {
-    const PhaseTaps taps = phaseTaps[static_cast<size_t> (phase)];
-    const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (phase) * phaseStride;
+    weighPhase ({ whole, phase, pos, outPos }, src, channels, acc);
+}
+
+void Resampler::weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept
+{
+    const PhaseTaps taps = phaseTaps[static_cast<size_t> (at.phase)];
+    const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (at.phase) * phaseStride;
     // Tap i = last - whole is the oldest.
-    const int32_t start = (pos - 1 - taps.last + whole) & mask;
+    const int32_t start = (at.pos - 1 - taps.last + at.whole) & mask;
     const double* const x[2] { src[0] + start, src[channels - 1] + start };
     if (channels == 1)
         weighHistory<1> (w, x, taps.count, acc);
@@ -478,5 +483,72 @@ void Resampler::weighByStride (int32_t i1, int count, int32_t centre) noexcept
         for (; m < before; ++m)
             w[after + m] = base[m] + slope[m] * frac;
     }
+}
+
+int32_t Resampler::pushBlock (const float* x, int n, float* out, int32_t* made) noexcept
+{
+    int32_t count = 0;
+    if (phaseCount == 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            push (x[i], [out, &count] (float y) { out[count++] = y; });
+            made[i] = count;
+        }
+        return count;
+    }
+    Position at { whole, phase, pos, outPos };
+    const double* const src[1] { history.data() };
+    for (int i = 0; i < n; ++i)
+    {
+        writeAt (at, x[i]);
+        while (readyAt (at))
+        {
+            double acc = 0.0;
+            weighPhase (at, src, 1, &acc);
+            out[count++] = static_cast<float> (acc);
+            advanceAt (at);
+        }
+        made[i] = count;
+    }
+    keep (at);
+    return count;
+}
+
+int32_t Resampler::pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
+                                  float* outB, int32_t* queued) noexcept
+{
+    int32_t count = 0;
+    if (a.phaseCount == 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            pushPair (a, b, xa[i], xb[i], [outA, outB, &count] (float ya, float yb) {
+                outA[count] = ya;
+                outB[count++] = yb;
+            });
+            queued[i] = count;
+        }
+        return count;
+    }
+    Position at { a.whole, a.phase, a.pos, a.outPos };
+    const double* const src[2] { a.history.data(), b.history.data() };
+    for (int i = 0; i < n; ++i)
+    {
+        b.writeHistory (at.pos, xb[i]);
+        a.writeAt (at, xa[i]);
+        while (a.readyAt (at))
+        {
+            double acc[2] {};
+            a.weighPhase (at, src, 2, acc);
+            outA[count] = static_cast<float> (acc[0]);
+            outB[count++] = static_cast<float> (acc[1]);
+            a.advanceAt (at);
+        }
+        queued[i] = count;
+    }
+    a.keep (at);
+    b.keep (at);
+    return count;
 }
 } // namespace vr

@@ -98,6 +98,16 @@ struct Resampler
         }
     }
 
+    // n pushes in turn: out[j] the outputs in order (at most ceil(n / step) + 1 of them), and made[i]
+    // the number of outputs from the start of the call to the end of push i; returns their number. The
+    // same outputs as n calls of push; with a phase table the position stays in registers throughout.
+    int32_t pushBlock (const float* x, int n, float* out, int32_t* made) noexcept;
+
+    // pushPair on n pairs in turn: outA[j], outB[j] the pairs of outputs, queued[i] the number of pairs
+    // from the start of the call to the end of pair i; returns their number.
+    static int32_t pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
+                                  float* outB, int32_t* queued) noexcept;
+
     // Whether the output positions are counted exactly and the weights of every position were
     // worked out once, in init.
     bool hasPhaseTable() const noexcept { return phaseCount != 0; }
@@ -156,6 +166,50 @@ private:
 
     bool buildPhaseTable (double sourceRate, double destinationRate);
 
+    // The position of a converter with a phase table, held apart from it through a block.
+    struct Position
+    {
+        int32_t whole, phase, pos;
+        double outPos;
+    };
+
+    void writeHistory (int32_t at, float x) noexcept
+    {
+        ring[static_cast<size_t> (at)] = x;
+        history[static_cast<size_t> (at)] = history[static_cast<size_t> (at + mask + 1)] = x;
+    }
+
+    // write, advance and readyExact on a position held apart.
+    void writeAt (Position& at, float x) noexcept
+    {
+        writeHistory (at.pos, x);
+        --at.whole;
+        at.pos = (at.pos + 1) & mask;
+        at.outPos = at.outPos - 1.0;
+    }
+
+    bool readyAt (const Position& at) const noexcept { return at.whole + (at.phase > 0 ? 1 : 0) <= -half; }
+
+    void advanceAt (Position& at) const noexcept
+    {
+        at.whole += stepWhole;
+        at.phase += stepPhase;
+        if (at.phase >= phaseCount)
+        {
+            at.phase -= phaseCount;
+            ++at.whole;
+        }
+        at.outPos = static_cast<double> (at.whole) + static_cast<double> (at.phase) * phaseUnit;
+    }
+
+    void keep (const Position& at) noexcept
+    {
+        whole = at.whole;
+        phase = at.phase;
+        pos = at.pos;
+        outPos = at.outPos;
+    }
+
     void write (float x) noexcept
     {
         ring[static_cast<size_t> (pos)] = x;
@@ -189,5 +243,6 @@ private:
     void convolve (const float* const* src, int channels, double* acc, double& sum) noexcept;
     // The same from the phase table: acc[c] is the normalised output itself.
     void convolvePhase (const double* const* src, int channels, double* acc) const noexcept;
+    void weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept;
 };
 } // namespace vr

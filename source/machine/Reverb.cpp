@@ -146,6 +146,17 @@ void Reverb::setParams (const Params& p)
         }
     }
 
+    for (size_t k = 0; k < 3; ++k)
+    {
+        loopLanes.lowB0[k] = loopLow[k].b0;
+        loopLanes.lowB1[k] = loopLow[k].b1;
+        loopLanes.lowA1[k] = loopLow[k].a1;
+        loopLanes.highB0[k] = loopHigh[k].b0;
+        loopLanes.highB1[k] = loopHigh[k].b1;
+        loopLanes.highA1[k] = loopHigh[k].a1;
+        loopLanes.gain[k] = loopGain[k];
+    }
+
     levelTarget = static_cast<float> (levelScale * std::sqrt ((T[d] * 0.0575 + 0.0453) / tab::EN[d]));
     if (snapLevel)
         level = levelTarget;
@@ -158,6 +169,8 @@ void Reverb::clear (bool full)
     for (auto* s : { &tapLow[0], &tapLow[1], &tapHigh[0], &tapHigh[1], &loopLow[0], &loopLow[1], &loopLow[2],
                      &loopHigh[0], &loopHigh[1], &loopHigh[2] })
         s->reset();
+    for (float* state : { loopLanes.lowX1, loopLanes.lowY1, loopLanes.highX1, loopLanes.highY1 })
+        std::fill (state, state + 4, 0.0f);
     dcState = h1 = h2 = h3 = y1 = 0.0f;
 }
 
@@ -217,6 +230,33 @@ void Reverb::advanceSweeps() noexcept
         }
         sweepPos[k] = p;
     }
+}
+
+void Reverb::feedLoops (float in, float r1, float r2, float r3) noexcept
+{
+#if defined(__SSE__)
+    // Each lane runs the float steps of its loop's sections in their order: bit for bit the same.
+    auto& l = loopLanes;
+    auto section = [] (__m128 x, const float* b0, const float* b1, const float* a1, float* x1, float* y1) {
+        const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (b0), x), _mm_mul_ps (_mm_load_ps (b1), _mm_load_ps (x1))),
+                                     _mm_mul_ps (_mm_load_ps (a1), _mm_load_ps (y1)));
+        _mm_store_ps (x1, x);
+        _mm_store_ps (y1, y);
+        return y;
+    };
+    const __m128 reads = _mm_setr_ps (r1, r2, r3, 0.0f);
+    const __m128 low = section (reads, l.lowB0, l.lowB1, l.lowA1, l.lowX1, l.lowY1);
+    const __m128 high = section (low, l.highB0, l.highB1, l.highA1, l.highX1, l.highY1);
+    alignas (16) float w[4];
+    _mm_store_ps (w, _mm_sub_ps (_mm_set1_ps (in), _mm_mul_ps (_mm_load_ps (l.gain), high)));
+    comb1.write (w[0]);
+    comb2.write (w[1]);
+    comb3.write (w[2]);
+#else
+    comb1.write (in - loopGain[0] * loopHigh[0].tick (loopLow[0].tick (r1)));
+    comb2.write (in - loopGain[1] * loopHigh[1].tick (loopLow[1].tick (r2)));
+    comb3.write (in - loopGain[2] * loopHigh[2].tick (loopLow[2].tick (r3)));
+#endif
 }
 
 void Reverb::tick (float x, float& left, float& right) noexcept
@@ -283,9 +323,7 @@ void Reverb::tick (float x, float& left, float& right) noexcept
 #endif
 
     const auto in = static_cast<float> (loopInput) * a;
-    comb1.write (in - loopGain[0] * loopHigh[0].tick (loopLow[0].tick (r1)));
-    comb2.write (in - loopGain[1] * loopHigh[1].tick (loopLow[1].tick (r2)));
-    comb3.write (in - loopGain[2] * loopHigh[2].tick (loopLow[2].tick (r3)));
+    feedLoops (in, r1, r2, r3);
 
     out1.write (kOutputScale * s[0]);
     out2.write (kOutputScale * s[1]);

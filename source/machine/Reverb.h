@@ -51,6 +51,17 @@ struct Reverb
     std::array<FirstOrder, 3> loopLow, loopHigh;
     std::array<float, 3> loopGain {};
 
+    // The three loops' damping and gain side by side, lane k for loop k (lane 3 idle): the
+    // coefficients of loopLow, loopHigh and loopGain, and the sections' states, which live here
+    // instead of in loopLow and loopHigh where the vector step runs.
+    struct LoopLanes
+    {
+        alignas (16) float lowB0[4] {}, lowB1[4] {}, lowA1[4] {}, lowX1[4] {}, lowY1[4] {};
+        alignas (16) float highB0[4] {}, highB1[4] {}, highA1[4] {}, highX1[4] {}, highY1[4] {};
+        alignas (16) float gain[4] {};
+    };
+    LoopLanes loopLanes;
+
     float levelTarget = 0.0f, level = 0.0f;
     float dcState = 0.0f;
     float h1 = 0.0f, h2 = 0.0f, h3 = 0.0f, y1 = 0.0f;
@@ -73,7 +84,9 @@ struct Reverb
 
 private:
     void startSweeps() noexcept;
-    void advanceSweeps() noexcept;
+    [[gnu::always_inline]] inline void advanceSweeps() noexcept;
     void drawSlopes() noexcept;
+    // Writes each comb the loop input less its damped, scaled read r[k].
+    [[gnu::always_inline]] inline void feedLoops (float in, float r1, float r2, float r3) noexcept;
 };
 } // namespace vr

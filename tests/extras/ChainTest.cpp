@@ -108,3 +108,86 @@ TEST (Chain, NothingAllocatesAfterPrepare)
         EXPECT_EQ (allocationCount.load() - before, 0);
     }
 }
+
+// The block forms give what the steps give sample by sample, in blocks of any size: Pre+ steady (at no
+// delay, short, and at its 2 s limit) and crossfading, the ducker reducing and releasing, each cut
+// fading in and out within a block, the width ramping. Every output is the same to the bit but for the
+// ducker's envelope, which the block form follows while nothing is ducked with its rounding in another
+// order: a ducker switched on after a while without it reduces within 1e-9 of the per-sample one.
+TEST (Chain, BlockFormsMatchTheStepsSampleBySample)
+{
+    const double rate = 48000.0;
+    const vx::Settings steps[] {
+        busySettings (0.0, 0.0f, 20.0f, 20000.0f, 1.0f),     // every extra off
+        busySettings (0.012, 0.0f, 300.0f, 20000.0f, 1.0f),  // Pre+ fades to 12 ms, low cut fades in
+        busySettings (2.0, 0.0f, 20.0f, 4000.0f, 0.3f),      // Pre+ to its limit, low cut out, high cut in
+        busySettings (2.0, 0.8f, 20.0f, 20000.0f, 1.7f),     // the ducker on, high cut out
+        busySettings (0.0, 0.0f, 150.0f, 20000.0f, 1.0f),    // the ducker off, releasing
+        busySettings (0.0, 0.0f, 20.0f, 20000.0f, 1.0f),     // off again
+        busySettings (0.0, 1.0f, 20.0f, 20000.0f, 1.0f),     // the ducker back after a long rest
+    };
+    auto bySample = vxtest::preparedChain (rate, steps[0]);
+    auto byBlock = vxtest::preparedChain (rate, steps[0]);
+
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSize (1, vx::Extras::kMaxBlock);
+    float in[vx::Extras::kMaxBlock], delayed[vx::Extras::kMaxBlock], level[vx::Extras::kMaxBlock];
+    float left[vx::Extras::kMaxBlock], right[vx::Extras::kMaxBlock];
+    double gains[vx::Extras::kMaxBlock];
+    double largestGainDifference = 0.0;
+    int reducedBlocks = 0;
+    for (const auto& settings : steps)
+    {
+        bySample.set (settings);
+        byBlock.set (settings);
+        // 3 s per setting, so that Pre+ reads its 2 s line and the ducker rests for long.
+        for (int done = 0; done < static_cast<int> (3.0 * rate);)
+        {
+            const int n = blockSize (random);
+            const float loudness = (done / 9000) % 3 == 0 ? 0.002f : 0.5f;   // phrases and gaps
+            for (int i = 0; i < n; ++i)
+            {
+                in[i] = loudness * noise (random);
+                level[i] = std::abs (in[i]);
+            }
+            byBlock.preDelayBlock (in, delayed, n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = delayed[i];
+                right[i] = -0.5f * delayed[i] + 0.1f * in[i];
+            }
+            const bool reduced = byBlock.duckGains (level, gains, n);
+            reducedBlocks += reduced ? 1 : 0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double g = reduced ? gains[i] : 1.0;
+                left[i] = g != 1.0 ? static_cast<float> (left[i] * g) : left[i];
+                right[i] = g != 1.0 ? static_cast<float> (right[i] * g) : right[i];
+            }
+            byBlock.applyCutsBlock (left, right, n);
+            byBlock.applyWidthBlock (left, right, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float d = bySample.preDelay (in[i]);
+                ASSERT_EQ (d, delayed[i]) << "Pre+ at sample " << done + i;
+                float l = d, r = -0.5f * d + 0.1f * in[i];
+                const double g = bySample.duckGain (level[i]);
+                const double blockGain = reduced ? gains[i] : 1.0;
+                largestGainDifference = std::max (largestGainDifference, std::abs (g - blockGain));
+                // Carry on from the block form's gain, so that the rest compares to the bit.
+                l = blockGain != 1.0 ? static_cast<float> (l * blockGain) : l;
+                r = blockGain != 1.0 ? static_cast<float> (r * blockGain) : r;
+                bySample.applyCuts (l, r);
+                bySample.applyWidth (l, r);
+                ASSERT_EQ (l, left[i]) << "left at sample " << done + i;
+                ASSERT_EQ (r, right[i]) << "right at sample " << done + i;
+            }
+            done += n;
+        }
+    }
+    EXPECT_LT (largestGainDifference, 1e-9);
+    EXPECT_GT (reducedBlocks, 100);
+    EXPECT_NEAR (byBlock.envelope, bySample.envelope, 1e-12);
+}

@@ -300,3 +300,65 @@ TEST (MachineFrontEnd, PhaseTableChangesTheOutputOnlyByRounding)
         EXPECT_GT (firstNonZero (x.left), 0);
     }
 }
+
+// process runs its stages over chunks instead of sample by sample; it must give what tick gives, bit
+// for bit, however the blocks fall: across chunks, watchdog checks, a program change and a watchdog
+// reset (a state poked non-finite part way), at 48 kHz, at rates with a phase table and at one without.
+TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
+{
+    for (double rate : { 48000.0, 44100.0, 96000.0, 22050.0, 44100.5, 8000.0, 192000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        vr::Params p;   // hiss on
+        p.mix = 0.6f;
+        p.wetOnly = false;
+        p.predelay = 0;
+        MachineFixture byTick (rate, p), byBlock (rate, p);
+        auto in = sine (300, rate, 0.4, 6000);
+        in[777] = kNaN;
+
+        std::vector<float> tickL, tickR, tickWet, tickDry;
+        bool resetByWatchdog = false;
+        std::vector<float> blockL (in.size()), blockR (in.size()), blockWet (in.size()), blockDry (in.size());
+        const int sizes[] { 1, 7, 256, 300, 513, 2, 1000, 64 };
+        size_t at = 0;
+        for (size_t b = 0; at < in.size(); ++b)
+        {
+            const auto n = std::min (static_cast<size_t> (sizes[b % std::size (sizes)]), in.size() - at);
+            if (b == 5)
+            {
+                p.program = vr::kSpace;
+                byTick.m.setParams (p);
+                byBlock.m.setParams (p);
+            }
+            if (b == 9)
+            {
+                byTick.m.inFilter[0].z1 = kNaN;
+                byBlock.m.inFilter[0].z1 = kNaN;
+            }
+            for (size_t i = at; i < at + n; ++i)
+            {
+                float l, r;
+                const bool wasStarted = byTick.m.started;
+                byTick.m.tick (in[i], l, r);
+                resetByWatchdog = resetByWatchdog || (wasStarted && ! byTick.m.started);
+                tickL.push_back (l);
+                tickR.push_back (r);
+                tickWet.push_back (byTick.m.wet);
+                tickDry.push_back (byTick.m.dry);
+            }
+            byBlock.m.process (in.data() + at, blockL.data() + at, blockR.data() + at, blockWet.data() + at,
+                               blockDry.data() + at, static_cast<int> (n));
+            at += n;
+        }
+        EXPECT_TRUE (bitIdentical (tickL, blockL));
+        EXPECT_TRUE (bitIdentical (tickR, blockR));
+        EXPECT_TRUE (bitIdentical (tickWet, blockWet));
+        EXPECT_TRUE (bitIdentical (tickDry, blockDry));
+        EXPECT_TRUE (resetByWatchdog);
+        double energy = 0.0;
+        for (size_t i = 0; i < tickL.size(); ++i)
+            energy += static_cast<double> (tickL[i]) * tickL[i] + static_cast<double> (tickR[i]) * tickR[i];
+        EXPECT_GT (energy, 1.0);
+    }
+}
