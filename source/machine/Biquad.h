@@ -66,17 +66,9 @@ struct StereoBiquad : BiquadCoefficients
             return y;
         }
 
-        // tick (+0.0) to the bit, without the products with the input: each is a zero of its
-        // coefficient's sign, and stays in the sums, as it turns a -0.0 into +0.0.
-        Pair tickZero() noexcept
-        {
-            const Pair zero = Pair::both (0.0);
-            const Pair y = b0 * zero + z1;
-            const Pair next1 = (z2 + c1 * zero) - a1 * z1;
-            z2 = c2 * zero - a2 * z1;
-            z1 = next1;
-            return y;
-        }
+        // tick (+0.0): the products with the input are zeros of their coefficients' signs, and they
+        // stay in the sums, as each turns a -0.0 into +0.0.
+        Pair tickZero() noexcept { return tick (Pair::both (0.0)); }
     };
 
     void reset() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0; }

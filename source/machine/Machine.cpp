@@ -298,30 +298,24 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
     if (n == 0)
         return;
     started = true;
+    // outL holds the guarded input until the outputs take its place.
+    float* const x = outL;
+    for (int i = 0; i < n; ++i)
+    {
+        advanceMix();
+        wetGains[i] = wet;
+        dryGains[i] = dry;
+        x[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
+    }
     if (at48k)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            advanceMix();
-            wetGains[i] = wet;
-            dryGains[i] = dry;
-            outL[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
-        }
-        run48 (outL, outL, outR, n);
+        run48 (x, outL, outR, n);
     }
     else
     {
         // Host rate to 48 kHz, the whole chunk; then the 48 kHz step on each of its samples; then back
         // to the host rate into the queue. Each host sample reads the queue as far as a tick would have
         // filled it by then.
-        float* const x = outL;   // the guarded input, until the outputs take its place
-        for (int i = 0; i < n; ++i)
-        {
-            advanceMix();
-            wetGains[i] = wet;
-            dryGains[i] = dry;
-            x[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
-        }
         const int32_t count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
         run48 (chunk48.data(), left48.data(), right48.data(), count48);
         // The queue takes the outputs in at most two runs.

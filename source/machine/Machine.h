@@ -171,8 +171,6 @@ private:
     // faded to while the predelay crossfade runs.
     template <typename Tap>
     float followPredelay (Tap tap) const noexcept;
-    // The output converter and the DC blockers on the program's pair, both channels side by side; and
-    // what a block of them works with: their constants, and their states loaded into registers.
     // The input converter's states, held in registers while a block of it runs.
     struct InputStates
     {
@@ -184,6 +182,8 @@ private:
     void storeInputStates (const InputStates& s) noexcept;
     [[gnu::always_inline]] inline double convertInput (float x, InputStates& s) const noexcept;
 
+    // The output converter and the DC blockers on the program's pair, both channels side by side; and
+    // what a block of them works with: their constants, and their states loaded into registers.
     struct OutputStates;
     struct OutputChain;
     Pair outputChain (Pair x) noexcept;

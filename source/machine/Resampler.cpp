@@ -323,7 +323,7 @@ void weighHistory (const double* w, const double* const* x, int n, double* acc) 
 
 void Resampler::convolvePhase (const double* const* src, int channels, double* acc) const noexcept
 {
-    weighPhase ({ whole, phase, pos, outPos }, src, channels, acc);
+    weighPhase (position(), src, channels, acc);
 }
 
 void Resampler::weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept
@@ -497,7 +497,7 @@ int32_t Resampler::pushBlock (const float* x, int n, float* out, int32_t* made) 
         }
         return count;
     }
-    Position at { whole, phase, pos, outPos };
+    Position at = position();
     const double* const src[1] { history.data() };
     for (int i = 0; i < n; ++i)
     {
@@ -531,7 +531,7 @@ int32_t Resampler::pushPairBlock (Resampler& a, Resampler& b, const float* xa, c
         }
         return count;
     }
-    Position at { a.whole, a.phase, a.pos, a.outPos };
+    Position at = a.position();
     const double* const src[2] { a.history.data(), b.history.data() };
     for (int i = 0; i < n; ++i)
     {

@@ -210,31 +210,30 @@ private:
         outPos = at.outPos;
     }
 
+    Position position() const noexcept { return { whole, phase, pos, outPos }; }
+
     void write (float x) noexcept
     {
-        ring[static_cast<size_t> (pos)] = x;
         if (phaseCount != 0)
         {
-            history[static_cast<size_t> (pos)] = history[static_cast<size_t> (pos + mask + 1)] = x;
-            --whole;
+            Position at = position();
+            writeAt (at, x);
+            keep (at);
+            return;
         }
+        ring[static_cast<size_t> (pos)] = x;
         pos = (pos + 1) & mask;
         outPos = outPos - 1.0;
     }
 
     bool ready() const noexcept { return outPos <= -static_cast<double> (half); }
-    bool readyExact() const noexcept { return whole + (phase > 0 ? 1 : 0) <= -half; }
+    bool readyExact() const noexcept { return readyAt (position()); }
 
     void advance() noexcept
     {
-        whole += stepWhole;
-        phase += stepPhase;
-        if (phase >= phaseCount)
-        {
-            phase -= phaseCount;
-            ++whole;
-        }
-        outPos = static_cast<double> (whole) + static_cast<double> (phase) * phaseUnit;
+        Position at = position();
+        advanceAt (at);
+        keep (at);
     }
 
     // For `channels` rings (1 or 2) read alike: acc[c] = the sum of w_i × ring_c[tap i], sum = the sum
