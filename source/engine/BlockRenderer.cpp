@@ -322,7 +322,15 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
     extras.preDelayBlock (s.delayed.data(), s.delayed.data(), n);
     for (size_t k = 0; k < count; ++k)
         s.in1[k] = s.delayed[k] * feed1.advance();
-    machine1.process (s.in1.data(), s.left.data(), s.right.data(), s.wet.data(), s.dry.data(), n);
+    // In parallel, with both feeds open, the two machines get the very same input all through the chunk.
+    const bool sameInput = secondRunning && shareInputStages && seriesAmount.current == 0.0f && seriesAmount.remaining == 0
+                        && feed2.current == 1.0f && feed2.remaining == 0 && feed1.current == 1.0f && feed1.remaining == 0;
+    const vr::Machine::Outputs first { s.left.data(), s.right.data(), s.wet.data(), s.dry.data() };
+    const vr::Machine::Outputs second { s.left2.data(), s.right2.data(), s.wet2.data(), s.dry2.data() };
+    if (sameInput)
+        vr::Machine::processTwins (machine1, machine2, s.in1.data(), first, second, n);
+    else
+        machine1.process (s.in1.data(), first.left, first.right, first.wetGains, first.dryGains, n);
 
     if (secondRunning)
     {
@@ -339,7 +347,8 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
             }
             s.in2[k] = input * feed2.advance();
         }
-        machine2.process (s.in2.data(), s.left2.data(), s.right2.data(), s.wet2.data(), s.dry2.data(), n);
+        if (! sameInput)
+            machine2.process (s.in2.data(), second.left, second.right, second.wetGains, second.dryGains, n);
         for (size_t k = 0; k < count; ++k)
         {
             s.left[k] = s.gain1[k] * s.left[k] + s.gain2[k] * s.left2[k];

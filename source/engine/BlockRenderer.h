@@ -43,6 +43,10 @@ public:
 
     Meters& meters() noexcept { return levelMeters; }
 
+    // In Dual in parallel the second machine takes the first one's input stage whenever it stands
+    // where the first one's does (the sound is the same either way). Off only to compare the two.
+    bool shareInputStages = true;
+
 private:
     // What a rendered block leaves behind: the peaks of its input and output, and its output energy.
     struct BlockLevels

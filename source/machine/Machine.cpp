@@ -293,7 +293,37 @@ void Machine::process (const float* in, float* outL, float* outR, float* wetGain
     }
 }
 
-void Machine::processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept
+void Machine::processTwins (Machine& first, Machine& second, const float* in, const Outputs& a, const Outputs& b,
+                            int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        // A chunk ends at the latest where either watchdog checks its machine's state.
+        const int length = std::min ({ n - done, kChunk, kWatchdogPeriod - first.watchdog, kWatchdogPeriod - second.watchdog });
+        const bool shared = second.inputStageMatches (first);
+        first.processChunk (in + done, a.left + done, a.right + done, a.wetGains + done, a.dryGains + done, length);
+        second.processChunk (in + done, b.left + done, b.right + done, b.wetGains + done, b.dryGains + done, length,
+                             shared ? &first : nullptr);
+        done += length;
+    }
+}
+
+bool Machine::inputStageMatches (const Machine& other) const noexcept
+{
+    auto same = [] (const auto& x, const auto& y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+    const InputStates mine = loadInputStates(), theirs = other.loadInputStates();
+    bool equal = at48k == other.at48k && oddSample == other.oddSample && hissOn == other.hissOn
+              && same (hissLevel, other.hissLevel) && same (mine.emphX, theirs.emphX) && same (mine.emphY, theirs.emphY)
+              && same (mine.deX, theirs.deX) && same (mine.deY, theirs.deY) && same (mine.peak, theirs.peak)
+              && mine.hissRng == theirs.hissRng && mine.range == theirs.range && mine.rangeHold == theirs.rangeHold
+              && mine.clips == theirs.clips;
+    for (size_t k = 0; k < inFilter.size() && equal; ++k)
+        equal = same (inFilter[k].z1, other.inFilter[k].z1) && same (inFilter[k].z2, other.inFilter[k].z2);
+    return equal && (at48k || inRs.sameStateAs (other.inRs));
+}
+
+void Machine::processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n,
+                            const Machine* lead) noexcept
 {
     if (n == 0)
         return;
@@ -309,15 +339,31 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
     }
     if (at48k)
     {
-        run48 (x, outL, outR, n);
+        if (lead != nullptr)
+            takeFilterAndConvert (*lead, n);
+        else
+            filterAndConvert (x, n);
+        coreAndOutput (outL, outR, n);
     }
     else
     {
         // Host rate to 48 kHz, the whole chunk; then the 48 kHz step on each of its samples; then back
         // to the host rate into the queue. Each host sample reads the queue as far as a tick would have
         // filled it by then.
-        const int32_t count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
-        run48 (chunk48.data(), left48.data(), right48.data(), count48);
+        int32_t count48 = 0;
+        if (lead != nullptr)
+        {
+            inRs.takeStateOf (lead->inRs);
+            count48 = lead->made48[static_cast<size_t> (n - 1)];
+            std::copy_n (lead->made48.begin(), n, made48.begin());
+            takeFilterAndConvert (*lead, count48);
+        }
+        else
+        {
+            count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
+            filterAndConvert (chunk48.data(), count48);
+        }
+        coreAndOutput (left48.data(), right48.data(), count48);
         // The queue takes the outputs in at most two runs.
         const int64_t queuedBefore = writtenR;
         const int32_t count = Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48,

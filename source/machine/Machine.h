@@ -42,6 +42,24 @@ struct Machine
     // feedback crosses (the resamplers, the output queue, the guards) run over up to kChunk samples at
     // a time instead of sample by sample.
     void process (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
+    // Where process writes one machine's block.
+    struct Outputs
+    {
+        float* left;
+        float* right;
+        float* wetGains;
+        float* dryGains;
+    };
+    // process on two machines fed the same input, as Dual in parallel feeds them. Whenever the second
+    // one's input stage (the input guard, the converter into 48 kHz, the band-limiting filter and the
+    // input converter with its meter) stands exactly where the first one's does, it takes the first
+    // one's results and states instead of working them out again: the same input from the same state
+    // gives the same samples. Each machine's outputs, gains, meter and states are those its own
+    // process gives.
+    static void processTwins (Machine& first, Machine& second, const float* in, const Outputs& a, const Outputs& b,
+                              int n) noexcept;
+    // Whether `other`, prepared alike, has its input stage in exactly the state of this one's.
+    bool inputStageMatches (const Machine& other) const noexcept;
     void tick48 (float in, float& outL, float& outR);
     // n steps of tick48, each stage over all n in turn: the input band-limiting filter, the core on
     // every other sample, the output filter.
@@ -147,8 +165,20 @@ private:
     // The finiteness guard on one output pair, and the watchdog's count of one host sample.
     void guardOutput (float& outL, float& outR) noexcept;
     void countWatchdog() noexcept;
-    // process on at most kChunk samples that end no later than the watchdog's next check.
-    void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
+    // process on at most kChunk samples that end no later than the watchdog's next check. With `lead`,
+    // whose input stage has just run on the same input from the state this one's is in, the input
+    // stage's results and states are taken from it.
+    void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n,
+                       const Machine* lead = nullptr) noexcept;
+    // run48's two halves: the input filter and the input converter on n 48 kHz samples, leaving the
+    // core's inputs in coreIn; then the core, the output converter and the output filter. And the
+    // first half's results and states taken from `lead` instead.
+    void filterAndConvert (const float* in, int n) noexcept;
+    void coreAndOutput (float* outL, float* outR, int n) noexcept;
+    void takeFilterAndConvert (const Machine& lead, int n) noexcept;
+    // The first of the next 48 kHz samples that is a core step (0 or 1), and how many of the next n are.
+    int firstCoreStep() const noexcept { return oddSample ? 1 : 0; }
+    int coreSteps (int n) const noexcept { return (n - firstCoreStep() + 1) / 2; }
 
     // Core steps of tick48, in the order they run.
     [[gnu::always_inline]] inline void advanceCrossfades() noexcept;

@@ -118,9 +118,15 @@ void Machine::tick48 (float in, float& outL, float& outR)
 
 void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
 {
+    filterAndConvert (in, n);
+    coreAndOutput (outL, outR, n);
+}
+
+void Machine::filterAndConvert (const float* in, int n) noexcept
+{
     // The input filter on every sample, keeping those of the core steps: the samples where oddSample
     // is false, the first of them at `first`.
-    const int first = oddSample ? 1 : 0;
+    const int first = firstCoreStep();
     {
         Biquad s0 = inFilter[0], s1 = inFilter[1], s2 = inFilter[2];
         for (int i = 0; i < n; ++i)
@@ -134,13 +140,28 @@ void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
 
     // The converters and the core, each over every core step of the block in turn: only the core has
     // feedback of its own across steps.
-    const int steps = (n - first + 1) / 2;
+    const int steps = coreSteps (n);
+    InputStates states = loadInputStates();
+    for (int k = 0; k < steps; ++k)
+        coreIn[static_cast<size_t> (k)] = static_cast<float> (convertInput (coreIn[static_cast<size_t> (k)], states));
+    storeInputStates (states);
+}
+
+void Machine::takeFilterAndConvert (const Machine& lead, int n) noexcept
+{
+    for (size_t k = 0; k < inFilter.size(); ++k)
     {
-        InputStates states = loadInputStates();
-        for (int k = 0; k < steps; ++k)
-            coreIn[static_cast<size_t> (k)] = static_cast<float> (convertInput (coreIn[static_cast<size_t> (k)], states));
-        storeInputStates (states);
+        inFilter[k].z1 = lead.inFilter[k].z1;
+        inFilter[k].z2 = lead.inFilter[k].z2;
     }
+    storeInputStates (lead.loadInputStates());
+    std::copy_n (lead.coreIn.begin(), coreSteps (n), coreIn.begin());
+}
+
+void Machine::coreAndOutput (float* outL, float* outR, int n) noexcept
+{
+    const int first = firstCoreStep();
+    const int steps = coreSteps (n);
     for (int k = 0; k < steps; ++k)
     {
         float left, right;

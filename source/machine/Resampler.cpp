@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -131,6 +132,24 @@ void Resampler::reset()
     outPos = 1.0;
     whole = 1;
     phase = 0;
+}
+
+bool Resampler::sameStateAs (const Resampler& other) const noexcept
+{
+    // The history is the ring once more, as doubles: comparing the ring is enough.
+    return pos == other.pos && whole == other.whole && phase == other.phase
+        && std::memcmp (&outPos, &other.outPos, sizeof outPos) == 0 && ring.size() == other.ring.size()
+        && std::memcmp (ring.data(), other.ring.data(), ring.size() * sizeof (float)) == 0;
+}
+
+void Resampler::takeStateOf (const Resampler& other) noexcept
+{
+    std::copy (other.ring.begin(), other.ring.end(), ring.begin());
+    std::copy (other.history.begin(), other.history.end(), history.begin());
+    pos = other.pos;
+    whole = other.whole;
+    phase = other.phase;
+    outPos = other.outPos;
 }
 
 namespace

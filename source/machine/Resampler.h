@@ -112,6 +112,12 @@ struct Resampler
     // worked out once, in init.
     bool hasPhaseTable() const noexcept { return phaseCount != 0; }
 
+    // Whether `other`, set up alike, stands exactly where this converter does: the same samples held
+    // and the same position, so that the same pushes give both the same outputs.
+    bool sameStateAs (const Resampler& other) const noexcept;
+    // Takes the samples and the position of `other`, set up alike, without allocating.
+    void takeStateOf (const Resampler& other) noexcept;
+
 private:
     // One entry per kernel table step k: K(k / 256) and K((k + 1) / 256) - K(k / 256), the difference
     // formed in single precision, both held as doubles for the interpolation.

@@ -362,3 +362,80 @@ TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
         EXPECT_GT (energy, 1.0);
     }
 }
+
+// Two machines on the same input (Dual in parallel) give through processTwins exactly what each gives
+// through its own process: outputs, gains and input meter, bit for bit, with hiss, clipping, a non-finite
+// input, a reset of the second machine part way (after which their input stages differ) and a watchdog
+// reset of the first.
+TEST (MachineFrontEnd, TwinsGiveWhatEachGivesAlone)
+{
+    for (double rate : { 48000.0, 44100.0, 96000.0, 22050.0, 44100.5 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        vr::Params p1;   // hiss on
+        p1.mix = 0.6f;
+        p1.wetOnly = false;
+        p1.predelay = 0;
+        vr::Params p2 = p1;
+        p2.program = vr::kChorus;
+        MachineFixture alone1 (rate, p1), alone2 (rate, p2), twin1 (rate, p1), twin2 (rate, p2);
+        EXPECT_TRUE (twin2.m.inputStageMatches (twin1.m));
+
+        auto in = sine (300, rate, 0.4, 12000);
+        // A loud stretch that clips the input converter.
+        for (size_t i = 8000; i < 8600; ++i)
+            in[i] *= 3.0f;
+        in[777] = kNaN;
+
+        const auto frames = in.size();
+        std::vector<float> aloneOut[8], twinOut[8];
+        for (auto* set : { aloneOut, twinOut })
+            for (size_t k = 0; k < 8; ++k)
+                set[k].assign (frames, 0.0f);
+        auto outputsOf = [] (std::vector<float>* set, size_t machine, size_t at) {
+            return vr::Machine::Outputs { set[4 * machine].data() + at, set[4 * machine + 1].data() + at,
+                                          set[4 * machine + 2].data() + at, set[4 * machine + 3].data() + at };
+        };
+        const int sizes[] { 1, 7, 256, 300, 513, 2, 1000, 64 };
+        bool matchedBeforeReset = false;
+        size_t at = 0;
+        for (size_t b = 0; at < frames; ++b)
+        {
+            const auto n = static_cast<int> (std::min (static_cast<size_t> (sizes[b % std::size (sizes)]), frames - at));
+            if (b == 12)
+            {
+                matchedBeforeReset = twin2.m.inputStageMatches (twin1.m);
+                alone2.m.reset();
+                twin2.m.reset();
+                EXPECT_FALSE (twin2.m.inputStageMatches (twin1.m));
+            }
+            if (b == 17)
+            {
+                alone1.m.inFilter[1].z2 = kInf;
+                twin1.m.inFilter[1].z2 = kInf;
+            }
+            for (size_t machine = 0; machine < 2; ++machine)
+            {
+                const auto o = outputsOf (aloneOut, machine, at);
+                (machine == 0 ? alone1 : alone2).m.process (in.data() + at, o.left, o.right, o.wetGains, o.dryGains, n);
+            }
+            vr::Machine::processTwins (twin1.m, twin2.m, in.data() + at, outputsOf (twinOut, 0, at), outputsOf (twinOut, 1, at), n);
+            at += static_cast<size_t> (n);
+        }
+        EXPECT_TRUE (matchedBeforeReset);
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_TRUE (bitIdentical (aloneOut[k], twinOut[k])) << "output " << k;
+        EXPECT_EQ (alone1.m.peak, twin1.m.peak);
+        EXPECT_EQ (alone2.m.peak, twin2.m.peak);
+        EXPECT_EQ (alone1.m.clips, twin1.m.clips);
+        EXPECT_EQ (alone2.m.clips, twin2.m.clips);
+        EXPECT_GT (alone1.m.clips, 0);
+        for (size_t machine = 0; machine < 2; ++machine)
+        {
+            double energy = 0.0;
+            for (float v : aloneOut[4 * machine])
+                energy += static_cast<double> (v) * v;
+            EXPECT_GT (energy, 1.0) << "machine " << machine + 1;
+        }
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr double kRate = 44100.0;
@@ -70,6 +72,60 @@ TEST (BlockRenderer, RendersAloneAsThePluginDoes)
         EXPECT_EQ (renderAlone (input), expected);
         EXPECT_EQ (renderAlone (silence), expectedTail);
         EXPECT_GT (renderer.meters().outputPeak.load(), 0.0f);
+    }
+}
+
+// In Dual in parallel the second machine takes the first one's input stage whenever the two stand
+// alike; the sound must be what it is without that, bit for bit: outputs and meters, with hiss and
+// clipping, through a spell in series, Dual off and on again while the input plays, and a reset.
+TEST (BlockRenderer, SharingTheInputStageInDualChangesNothing)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        ProcessorRig rig;
+        rig.set ("dual", 1);
+        rig.set ("noise", 1);
+        rig.set ("program2", 4);
+        rig.set ("mix", 0.7f);
+        const auto parallel = snapshotOf (rig, true);
+        rig.set ("routing", 1);
+        const auto series = snapshotOf (rig, true);
+        rig.set ("routing", 0);
+        rig.set ("dual", 0);
+        const auto single = snapshotOf (rig, true);
+
+        BlockRenderer shared, separate;
+        separate.shareInputStages = false;
+        shared.prepare (rate, 2, 2, parallel, {});
+        separate.prepare (rate, 2, 2, parallel, {});
+
+        const auto input = noise (kBlock * 60, 0.3f);
+        juce::AudioBuffer<float> a (2, kBlock), b (2, kBlock);
+        bool same = true;
+        for (int block = 0; block < 60; ++block)
+        {
+            const auto& params = block >= 10 && block < 18 ? series : block >= 30 && block < 36 ? single : parallel;
+            if (block == 45)
+            {
+                shared.requestReset();
+                separate.requestReset();
+            }
+            // Loud enough in places for the input converter to clip.
+            const float gain = block % 7 == 3 ? 4.0f : 1.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < kBlock; ++i)
+                    a.setSample (ch, i, gain * input[static_cast<size_t> (block * kBlock + i)]);
+            b.makeCopyOf (a);
+            shared.process (a, params, {}, false);
+            separate.process (b, params, {}, false);
+            for (int ch = 0; ch < 2; ++ch)
+                same = same && std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * kBlock) == 0;
+        }
+        EXPECT_TRUE (same);
+        EXPECT_EQ (shared.meters().inputLevel.load(), separate.meters().inputLevel.load());
+        EXPECT_EQ (shared.meters().clipCount.load(), separate.meters().clipCount.load());
+        EXPECT_GT (separate.meters().clipCount.load(), 0);
     }
 }
 } // namespace
