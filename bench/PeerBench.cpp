@@ -10,10 +10,12 @@
 // same process, and writes everything into the README's "Performance" section.
 //
 //   peer_bench [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR]
+//              [--only TEXT]
 //
 // --bundles times the Tarn480.vst3 and Tarn480.lv2 in DIR (another build's) instead of this build's.
 // --before also times the Tarn480.vst3 in DIR (an earlier build's), one machine and power off, in the
-// same interleaved run, so that a change is measured against what it replaced.
+// same interleaved run, so that a change is measured against what it replaced. --only times just the
+// entries whose label contains TEXT (for a profiler; no report is written).
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BenchStages.h"
@@ -240,6 +242,7 @@ struct Options
     juce::String vst3 = TARN_VST3_BUNDLE;
     juce::String lv2 = TARN_LV2_BUNDLE;
     juce::String beforeVst3;
+    std::string only;
 };
 
 std::string cpuModel()
@@ -323,9 +326,14 @@ int main (int argc, char** argv)
             const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
             options.beforeVst3 = dir.getChildFile ("VST3/Tarn480.vst3").getFullPathName();
         }
+        else if (a == "--only" && i + 1 < argc)
+        {
+            options.only = argv[++i];
+            options.readme.reset();
+        }
         else
         {
-            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR] [--only TEXT]\n", argv[0]);
             return 2;
         }
     }
@@ -379,6 +387,14 @@ int main (int argc, char** argv)
     }
     for (const auto& [name, source] : findPeers (hosts))
         entries.push_back ({ name, source, {}, false, false });
+    if (! options.only.empty())
+    {
+        std::vector<Entry> chosen;
+        for (const auto& e : entries)
+            if (e.label.find (options.only) != std::string::npos)
+                chosen.push_back (e);
+        entries = chosen;
+    }
 
     // One second of stereo noise at about -16 dBFS (at 96 kHz; 375 blocks), played in a loop.
     std::vector<std::vector<float>> noise (2, std::vector<float> (375 * kBlock));
@@ -431,6 +447,8 @@ int main (int argc, char** argv)
         }
     }
 
+    if (! options.only.empty())
+        return 0;
     const auto stages = bench::measureStages (options.repeats);
 
     // The report, as Markdown: printed and written into the README.

@@ -27,33 +27,51 @@ float sanitise (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// Sets every sample that is not finite to 0 and returns the largest magnitude of the result.
-float clearNonFiniteAndPeak (float* x, int count) noexcept
+// Moves count samples from `from` to `to`, which may overlap it but lies at or after it, setting every
+// sample that is not finite to 0; returns the largest magnitude moved. It runs from the last sample
+// back, reading each stretch before writing it, so that nothing is overwritten before it is read.
+float moveClearingNonFinite (const float* from, float* to, int count) noexcept
 {
-    int i = 0;
+    int i = count;
     float peak = 0.0f;
 #if defined(__SSE2__)
-    // Four at a time: a magnitude that is not at most the largest float is infinite or not a number.
+    for (; i % 8 != 0; --i)
+    {
+        to[i - 1] = sanitise (from[i - 1]);
+        peak = std::max (peak, std::abs (to[i - 1]));
+    }
+    // Eight at a time, with two running peaks so that each maximum need not wait for the one before:
+    // a magnitude that is not at most the largest float is infinite or not a number.
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    __m128 peaks = _mm_setzero_ps();
-    for (; i + 4 <= count; i += 4)
+    auto keep = [magnitude, largest] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
+    __m128 peaksLow = _mm_set1_ps (peak), peaksHigh = peaksLow;
+    for (; i >= 8; i -= 8)
     {
-        const __m128 v = _mm_loadu_ps (x + i);
-        const __m128 kept = _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest));
-        _mm_storeu_ps (x + i, kept);
-        peaks = _mm_max_ps (peaks, _mm_and_ps (kept, magnitude));
+        const __m128 low = keep (_mm_loadu_ps (from + i - 8));
+        const __m128 high = keep (_mm_loadu_ps (from + i - 4));
+        _mm_storeu_ps (to + i - 4, high);
+        _mm_storeu_ps (to + i - 8, low);
+        peaksLow = _mm_max_ps (peaksLow, _mm_and_ps (low, magnitude));
+        peaksHigh = _mm_max_ps (peaksHigh, _mm_and_ps (high, magnitude));
     }
+    const __m128 peaks = _mm_max_ps (peaksLow, peaksHigh);
     float lanes[4];
     _mm_storeu_ps (lanes, peaks);
     peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
 #endif
-    for (; i < count; ++i)
+    for (; i > 0; --i)
     {
-        x[i] = sanitise (x[i]);
-        peak = std::max (peak, std::abs (x[i]));
+        to[i - 1] = sanitise (from[i - 1]);
+        peak = std::max (peak, std::abs (to[i - 1]));
     }
     return peak;
+}
+
+// Sets every sample that is not finite to 0 and returns the largest magnitude of the result.
+float clearNonFiniteAndPeak (float* x, int count) noexcept
+{
+    return moveClearingNonFinite (x, x, count);
 }
 
 // The mono sum of a wet pair keeps the level of each program's typical image.
@@ -459,10 +477,10 @@ float BlockRenderer::delayBlock (const float* in, float* out, int n, std::vector
     if (out == nullptr)
         return 0.0f;
 
-    if (n > dryLength)
-        std::memmove (out + dryLength, in, static_cast<size_t> (n - dryLength) * sizeof (float));
+    // The block's first inputs move on by the line's length, in one pass with the guard and the peak.
+    const float movedPeak = n > dryLength ? moveClearingNonFinite (in, out + dryLength, n - dryLength) : 0.0f;
     std::copy_n (dryScratch.begin(), fromLine, out);
-    return clearNonFiniteAndPeak (out, n);
+    return std::max (movedPeak, clearNonFiniteAndPeak (out, fromLine));
 }
 
 void BlockRenderer::publishMeters (float blockPeak)
