@@ -329,13 +329,22 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
     const auto count = static_cast<size_t> (n);
     Scratch& s = scratch;
 
-    for (size_t k = 0; k < count; ++k)
+    inputPeak = std::max (inputPeak, moveClearingNonFinite (inLeft + start, s.inL.data(), n));
+    if (numIns == 2)
     {
-        const float inL = s.inL[k] = sanitise (inLeft[static_cast<size_t> (start) + k]);
-        const float inR = s.inR[k] = sanitise (inRight[static_cast<size_t> (start) + k]);
-        s.delayed[k] = numIns == 2 ? (inL + inR) * 0.5f : inL;
-        s.level[k] = std::max (std::abs (inL), std::abs (inR));
-        inputPeak = std::max (inputPeak, s.level[k]);
+        inputPeak = std::max (inputPeak, moveClearingNonFinite (inRight + start, s.inR.data(), n));
+        for (size_t k = 0; k < count; ++k)
+        {
+            s.delayed[k] = (s.inL[k] + s.inR[k]) * 0.5f;
+            s.level[k] = std::max (std::abs (s.inL[k]), std::abs (s.inR[k]));
+        }
+    }
+    else
+    {
+        std::copy_n (s.inL.begin(), n, s.inR.begin());
+        std::copy_n (s.inL.begin(), n, s.delayed.begin());
+        for (size_t k = 0; k < count; ++k)
+            s.level[k] = std::abs (s.inL[k]);
     }
     extras.preDelayBlock (s.delayed.data(), s.delayed.data(), n);
     for (size_t k = 0; k < count; ++k)
@@ -356,17 +365,22 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
         {
             s.gain1[k] = gain1.advance();
             s.gain2[k] = gain2.advance();
-            const float series = seriesAmount.advance();
-            float input = s.delayed[k];
-            if (series != 0.0f)
-            {
-                const float m = (s.left[k] + s.right[k]) * 0.5f;
-                input = series == 1.0f ? m : series * m + (1.0f - series) * input;
-            }
-            s.in2[k] = input * feed2.advance();
         }
         if (! sameInput)
+        {
+            for (size_t k = 0; k < count; ++k)
+            {
+                const float series = seriesAmount.advance();
+                float input = s.delayed[k];
+                if (series != 0.0f)
+                {
+                    const float m = (s.left[k] + s.right[k]) * 0.5f;
+                    input = series == 1.0f ? m : series * m + (1.0f - series) * input;
+                }
+                s.in2[k] = input * feed2.advance();
+            }
             machine2.process (s.in2.data(), second.left, second.right, second.wetGains, second.dryGains, n);
+        }
         for (size_t k = 0; k < count; ++k)
         {
             s.left[k] = s.gain1[k] * s.left[k] + s.gain2[k] * s.left2[k];

@@ -37,6 +37,19 @@ auto lookup (const Array& table, int32_t index) noexcept
 
 bool finite (double x) noexcept { return std::isfinite (x); }
 
+// to[i] = from[i], or 0 where from[i] is infinite or not a number: its exponent bits all set. Written
+// so that the compiler runs it four floats at a time.
+void clearNonFinite (const float* from, float* to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, from + i, sizeof bits);
+        bits = (bits & 0x7f800000u) == 0x7f800000u ? 0u : bits;
+        std::memcpy (to + i, &bits, sizeof bits);
+    }
+}
+
 // Whether any of the n floats is infinite or not a number: its exponent bits all set. Written so that
 // the compiler runs it four floats at a time.
 bool anyNonFinite (const float* x, int n) noexcept
@@ -328,15 +341,20 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
     if (n == 0)
         return;
     started = true;
-    // outL holds the guarded input until the outputs take its place.
-    float* const x = outL;
-    for (int i = 0; i < n; ++i)
+    // The mix ramp over the samples it still runs for, then the gains it leaves.
+    const int ramped = std::clamp (rampCount, 0, n);
+    for (int i = 0; i < ramped; ++i)
     {
         advanceMix();
         wetGains[i] = wet;
         dryGains[i] = dry;
-        x[i] = std::isfinite (in[i]) ? in[i] : 0.0f;
     }
+    std::fill (wetGains + ramped, wetGains + n, wet);
+    std::fill (dryGains + ramped, dryGains + n, dry);
+    // outL holds the guarded input until the outputs take its place; a lead has guarded it already.
+    float* const x = outL;
+    if (lead == nullptr)
+        clearNonFinite (in, x, n);
     if (at48k)
     {
         if (lead != nullptr)
