@@ -313,10 +313,22 @@ void Machine::processTwins (Machine& first, Machine& second, const float* in, co
     {
         // A chunk ends at the latest where either watchdog checks its machine's state.
         const int length = std::min ({ n - done, kChunk, kWatchdogPeriod - first.watchdog, kWatchdogPeriod - second.watchdog });
-        const bool shared = second.inputStageMatches (first);
-        first.processChunk (in + done, a.left + done, a.right + done, a.wetGains + done, a.dryGains + done, length);
-        second.processChunk (in + done, b.left + done, b.right + done, b.wetGains + done, b.dryGains + done, length,
-                             shared ? &first : nullptr);
+        const Outputs one { a.left + done, a.right + done, a.wetGains + done, a.dryGains + done };
+        const Outputs two { b.left + done, b.right + done, b.wetGains + done, b.dryGains + done };
+        if (second.inputStageMatches (first))
+        {
+            // Both output filters then step alike and run side by side.
+            const int32_t count48 = first.beginChunk (in + done, one, length, nullptr);
+            second.beginChunk (in + done, two, length, &first);
+            filterOutputTwins (first, second, first.filterTarget (one), second.filterTarget (two), count48);
+            first.endChunk (one, length, count48);
+            second.endChunk (two, length, count48);
+        }
+        else
+        {
+            first.processChunk (in + done, one.left, one.right, one.wetGains, one.dryGains, length);
+            second.processChunk (in + done, two.left, two.right, two.wetGains, two.dryGains, length);
+        }
         done += length;
     }
 }
@@ -335,54 +347,73 @@ bool Machine::inputStageMatches (const Machine& other) const noexcept
     return equal && (at48k || inRs.sameStateAs (other.inRs));
 }
 
-void Machine::processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n,
-                            const Machine* lead) noexcept
+void Machine::processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept
 {
     if (n == 0)
         return;
+    const Outputs out { outL, outR, wetGains, dryGains };
+    const int32_t count48 = beginChunk (in, out, n, nullptr);
+    const Outputs filtered = filterTarget (out);
+    filterOutput (filtered.left, filtered.right, count48);
+    endChunk (out, n, count48);
+}
+
+int32_t Machine::beginChunk (const float* in, const Outputs& out, int n, const Machine* lead) noexcept
+{
     started = true;
     // The mix ramp over the samples it still runs for, then the gains it leaves.
     const int ramped = std::clamp (rampCount, 0, n);
     for (int i = 0; i < ramped; ++i)
     {
         advanceMix();
-        wetGains[i] = wet;
-        dryGains[i] = dry;
+        out.wetGains[i] = wet;
+        out.dryGains[i] = dry;
     }
-    std::fill (wetGains + ramped, wetGains + n, wet);
-    std::fill (dryGains + ramped, dryGains + n, dry);
-    // outL holds the guarded input until the outputs take its place; a lead has guarded it already.
-    float* const x = outL;
+    std::fill (out.wetGains + ramped, out.wetGains + n, wet);
+    std::fill (out.dryGains + ramped, out.dryGains + n, dry);
+    // The left output holds the guarded input until the outputs take its place; a lead has guarded
+    // it already.
+    float* const x = out.left;
     if (lead == nullptr)
         clearNonFinite (in, x, n);
-    if (at48k)
+    int32_t count48 = n;
+    if (lead != nullptr)
     {
-        if (lead != nullptr)
-            takeFilterAndConvert (*lead, n);
-        else
-            filterAndConvert (x, n);
-        coreAndOutput (outL, outR, n);
-    }
-    else
-    {
-        // Host rate to 48 kHz, the whole chunk; then the 48 kHz step on each of its samples; then back
-        // to the host rate into the queue. Each host sample reads the queue as far as a tick would have
-        // filled it by then.
-        int32_t count48 = 0;
-        if (lead != nullptr)
+        if (! at48k)
         {
             inRs.takeStateOf (lead->inRs);
             count48 = lead->made48[static_cast<size_t> (n - 1)];
             std::copy_n (lead->made48.begin(), n, made48.begin());
-            takeFilterAndConvert (*lead, count48);
         }
-        else
-        {
-            count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
-            filterAndConvert (chunk48.data(), count48);
-        }
-        coreAndOutput (left48.data(), right48.data(), count48);
-        // The queue takes the outputs in at most two runs.
+        takeFilterAndConvert (*lead, count48);
+    }
+    else if (at48k)
+    {
+        filterAndConvert (x, n);
+    }
+    else
+    {
+        // Host rate to 48 kHz, the whole chunk, ahead of the 48 kHz steps.
+        count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
+        filterAndConvert (chunk48.data(), count48);
+    }
+    convertOutput (count48);
+    return count48;
+}
+
+Machine::Outputs Machine::filterTarget (const Outputs& out) noexcept
+{
+    return at48k ? out : Outputs { left48.data(), right48.data(), nullptr, nullptr };
+}
+
+void Machine::endChunk (const Outputs& out, int n, int32_t count48) noexcept
+{
+    float* const outL = out.left;
+    float* const outR = out.right;
+    if (! at48k)
+    {
+        // Back to the host rate into the queue. Each host sample reads the queue as far as a tick
+        // would have filled it by then. The queue takes the outputs in at most two runs.
         const int64_t queuedBefore = writtenR;
         const int32_t count = Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48,
                                                         backL.data(), backR.data(), queuedAfter.data());
@@ -416,8 +447,8 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
     watchdog += n - 1;
     countWatchdog();
     // A reset by the watchdog comes after the chunk's last sample, as after its tick.
-    wetGains[n - 1] = wet;
-    dryGains[n - 1] = dry;
+    out.wetGains[n - 1] = wet;
+    out.dryGains[n - 1] = dry;
 }
 
 bool Machine::stateIsFinite() const noexcept

@@ -165,17 +165,26 @@ private:
     // The finiteness guard on one output pair, and the watchdog's count of one host sample.
     void guardOutput (float& outL, float& outR) noexcept;
     void countWatchdog() noexcept;
-    // process on at most kChunk samples that end no later than the watchdog's next check. With `lead`,
-    // whose input stage has just run on the same input from the state this one's is in, the input
-    // stage's results and states are taken from it.
-    void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n,
-                       const Machine* lead = nullptr) noexcept;
-    // run48's two halves: the input filter and the input converter on n 48 kHz samples, leaving the
-    // core's inputs in coreIn; then the core, the output converter and the output filter. And the
-    // first half's results and states taken from `lead` instead.
+    // process on at most kChunk samples that end no later than the watchdog's next check, in three
+    // parts: beginChunk runs everything up to the output filter and returns the number of 48 kHz
+    // samples for it (n at 48 kHz), the output filter writes them where filterTarget says (the outputs
+    // at 48 kHz, else the 48 kHz scratch), and endChunk converts back to the host rate and guards.
+    // With `lead`, whose input stage has just run on the same input from the state this one's is in,
+    // beginChunk takes the input stage's results and states from it.
+    void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
+    int32_t beginChunk (const float* in, const Outputs& out, int n, const Machine* lead) noexcept;
+    Outputs filterTarget (const Outputs& out) noexcept;
+    void endChunk (const Outputs& out, int n, int32_t count48) noexcept;
+    // run48's parts: the input filter and the input converter on n 48 kHz samples, leaving the core's
+    // inputs in coreIn (or those results and states taken from `lead`); the core and the output
+    // converter, leaving the pairs in coreOut; the output filter.
     void filterAndConvert (const float* in, int n) noexcept;
-    void coreAndOutput (float* outL, float* outR, int n) noexcept;
     void takeFilterAndConvert (const Machine& lead, int n) noexcept;
+    void convertOutput (int n) noexcept;
+    void filterOutput (float* outL, float* outR, int n) noexcept;
+    // filterOutput of two machines at once, side by side where the processor can and their core steps
+    // fall alike; each gets what its own would give.
+    static void filterOutputTwins (Machine& one, Machine& two, const Outputs& outOne, const Outputs& outTwo, int n) noexcept;
     // The first of the next 48 kHz samples that is a core step (0 or 1), and how many of the next n are.
     int firstCoreStep() const noexcept { return oddSample ? 1 : 0; }
     int coreSteps (int n) const noexcept { return (n - firstCoreStep() + 1) / 2; }

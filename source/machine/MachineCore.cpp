@@ -2,6 +2,9 @@
 #include "Machine.h"
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vr
 {
@@ -119,7 +122,8 @@ void Machine::tick48 (float in, float& outL, float& outR)
 void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
 {
     filterAndConvert (in, n);
-    coreAndOutput (outL, outR, n);
+    convertOutput (n);
+    filterOutput (outL, outR, n);
 }
 
 void Machine::filterAndConvert (const float* in, int n) noexcept
@@ -158,9 +162,8 @@ void Machine::takeFilterAndConvert (const Machine& lead, int n) noexcept
     std::copy_n (lead.coreIn.begin(), coreSteps (n), coreIn.begin());
 }
 
-void Machine::coreAndOutput (float* outL, float* outR, int n) noexcept
+void Machine::convertOutput (int n) noexcept
 {
-    const int first = firstCoreStep();
     const int steps = coreSteps (n);
     for (int k = 0; k < steps; ++k)
     {
@@ -168,15 +171,17 @@ void Machine::coreAndOutput (float* outL, float* outR, int n) noexcept
         coreStep (coreIn[static_cast<size_t> (k)], left, right);
         Pair::fromFloats (left, right).store (coreOut.data() + 2 * k);
     }
-    {
-        const OutputChain chain = outputChainSetup();
-        OutputStates states = loadOutputStates();
-        for (int k = 0; k < steps; ++k)
-            chain.run (Pair::load (coreOut.data() + 2 * k), states).store (coreOut.data() + 2 * k);
-        storeOutputStates (states);
-    }
+    const OutputChain chain = outputChainSetup();
+    OutputStates states = loadOutputStates();
+    for (int k = 0; k < steps; ++k)
+        chain.run (Pair::load (coreOut.data() + 2 * k), states).store (coreOut.data() + 2 * k);
+    storeOutputStates (states);
+}
 
+void Machine::filterOutput (float* outL, float* outR, int n) noexcept
+{
     // In between the core steps the output filter gets zeros.
+    const int first = firstCoreStep();
     auto s0 = outFilter[0].start(), s1 = outFilter[1].start(), s2 = outFilter[2].start();
     for (int i = 0; i < n; ++i)
     {
@@ -189,6 +194,90 @@ void Machine::coreAndOutput (float* outL, float* outR, int n) noexcept
     outFilter[2].keep (s2);
     if (n % 2 != 0)
         oddSample = ! oddSample;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace
+{
+// The output filter of two machines whose core steps fall alike, in the four lanes of one register:
+// {left, right} of the first and of the second. Each lane runs the very operations of filterOutput
+// in their order (no fused multiply-adds: the function may use AVX alone), so each machine gets bit
+// for bit what its own filter gives.
+[[gnu::target ("avx")]] void filterOutputAvx (std::array<StereoBiquad, 3>& one, std::array<StereoBiquad, 3>& two,
+                                              const double* coreOne, const double* coreTwo, int first, int n,
+                                              float* outL1, float* outR1, float* outL2, float* outR2) noexcept
+{
+    __m256d b0[3], c1[3], c2[3], a1[3], a2[3], z1[3], z2[3];
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const StereoBiquad& f = one[k];
+        b0[k] = _mm256_set1_pd (f.b0);
+        c1[k] = _mm256_set1_pd (f.c1);
+        c2[k] = _mm256_set1_pd (f.c2);
+        a1[k] = _mm256_set1_pd (f.a1);
+        a2[k] = _mm256_set1_pd (f.a2);
+        z1[k] = _mm256_setr_pd (f.z1[0], f.z1[1], two[k].z1[0], two[k].z1[1]);
+        z2[k] = _mm256_setr_pd (f.z2[0], f.z2[1], two[k].z2[0], two[k].z2[1]);
+    }
+    const __m256d zero = _mm256_setzero_pd();
+    for (int i = 0; i < n; ++i)
+    {
+        const bool step = ((i - first) & 1) == 0;
+        __m256d x = step ? _mm256_set_m128d (_mm_load_pd (coreTwo + (i - first)), _mm_load_pd (coreOne + (i - first)))
+                         : zero;
+        // StereoBiquad::Running::tick, section by section.
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const __m256d y = _mm256_add_pd (_mm256_mul_pd (b0[k], x), z1[k]);
+            const __m256d next1 = _mm256_sub_pd (_mm256_add_pd (z2[k], _mm256_mul_pd (c1[k], x)), _mm256_mul_pd (a1[k], z1[k]));
+            z2[k] = _mm256_sub_pd (_mm256_mul_pd (c2[k], x), _mm256_mul_pd (a2[k], z1[k]));
+            z1[k] = next1;
+            x = y;
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm256_cvtpd_ps (x));
+        outL1[i] = lanes[0];
+        outR1[i] = lanes[1];
+        outL2[i] = lanes[2];
+        outR2[i] = lanes[3];
+    }
+    for (size_t k = 0; k < 3; ++k)
+    {
+        alignas (32) double states[2][4];
+        _mm256_store_pd (states[0], z1[k]);
+        _mm256_store_pd (states[1], z2[k]);
+        std::copy_n (states[0], 2, one[k].z1);
+        std::copy_n (states[0] + 2, 2, two[k].z1);
+        std::copy_n (states[1], 2, one[k].z2);
+        std::copy_n (states[1] + 2, 2, two[k].z2);
+    }
+}
+
+bool hasAvx() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx");
+    return has;
+}
+} // namespace
+#endif
+
+void Machine::filterOutputTwins (Machine& one, Machine& two, const Outputs& outOne, const Outputs& outTwo, int n) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx() && one.oddSample == two.oddSample)
+    {
+        filterOutputAvx (one.outFilter, two.outFilter, one.coreOut.data(), two.coreOut.data(), one.firstCoreStep(), n,
+                         outOne.left, outOne.right, outTwo.left, outTwo.right);
+        if (n % 2 != 0)
+        {
+            one.oddSample = ! one.oddSample;
+            two.oddSample = ! two.oddSample;
+        }
+        return;
+    }
+#endif
+    one.filterOutput (outOne.left, outOne.right, n);
+    two.filterOutput (outTwo.left, outTwo.right, n);
 }
 
 void Machine::coreStep (float d, float& left, float& right) noexcept

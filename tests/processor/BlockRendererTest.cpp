@@ -86,7 +86,7 @@ TEST (BlockRenderer, SharingTheInputStageInDualChangesNothing)
         ProcessorRig rig;
         rig.set ("dual", 1);
         rig.set ("noise", 1);
-        rig.set ("program2", 4);
+        rig.set ("program2", 3);
         rig.set ("mix", 0.7f);
         const auto parallel = snapshotOf (rig, true);
         rig.set ("routing", 1);
