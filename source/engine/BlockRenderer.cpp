@@ -227,27 +227,40 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         feed2.moveTo (1.0f, rampLength);
     }
 
-    const auto p1 = params.firstMachine();
+    // What the parameters give is worked out again only when a parameter, the power or the tempo changed.
+    if (! derived.valid || derived.on != params.on || derived.bpm != transport.bpm
+        || std::memcmp (derived.values.data(), params.values.data(), sizeof (params.values)) != 0)
+    {
+        derived.values = params.values;
+        derived.on = params.on;
+        derived.bpm = transport.bpm;
+        derived.first = params.firstMachine();
+        derived.second = params.secondMachine (derived.first);
+        derived.extras = params.extras (transport);
+        derived.dual = params.dual();
+        derived.valid = true;
+    }
+    const auto& p1 = derived.first;
     if (p1 != sentParams1)
     {
         machine1.setParams (p1);
         sentParams1 = p1;
     }
-    const auto p2 = params.secondMachine (p1);
+    const auto& p2 = derived.second;
     if (p2 != sentParams2)
     {
         machine2.setParams (p2);
         sentParams2 = p2;
     }
 
-    extras.set (params.extras (transport));
+    extras.set (derived.extras);
     if (reset)
     {
         extras.reset();
         secondRunning = false;
     }
 
-    const auto dual = params.dual();
+    const auto& dual = derived.dual;
     if (reset)
     {
         gain1.jump (dual.first);

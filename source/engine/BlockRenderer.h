@@ -84,6 +84,18 @@ private:
         std::array<double, vr::Machine::kChunk> duck;
     };
     Scratch scratch;
+    // The records that the last block's parameters, power and tempo gave.
+    struct Derived
+    {
+        std::array<float, params::kCount> values {};
+        bool on = false;
+        std::optional<double> bpm;
+        vr::Params first, second;
+        vx::Settings extras;
+        DualTargets dual;
+        bool valid = false;
+    };
+    Derived derived;
     vx::Extras extras;
     vr::Params sentParams1, sentParams2;
     Ramp gain1, gain2, seriesAmount;
