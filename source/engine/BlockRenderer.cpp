@@ -68,6 +68,36 @@ float moveClearingNonFinite (const float* from, float* to, int count) noexcept
     return peak;
 }
 
+// Raises peak to the largest magnitude of n samples and adds the sum of their squares to energy, eight
+// at a time: the largest is the same in any order, the sum is summed in eight parts (it only tells
+// whether the output is quiet).
+void addPeakAndEnergy (const float* x, int n, float& peak, float& energy) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 peaks[2] { _mm_set1_ps (peak), _mm_set1_ps (peak) };
+    __m128 sums[2] { _mm_setzero_ps(), _mm_setzero_ps() };
+    for (; i + 8 <= n; i += 8)
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 v = _mm_loadu_ps (x + i + 4 * half);
+            peaks[half] = _mm_max_ps (peaks[half], _mm_and_ps (v, magnitude));
+            sums[half] = _mm_add_ps (sums[half], _mm_mul_ps (v, v));
+        }
+    alignas (16) float lanes[2][4];
+    _mm_store_ps (lanes[0], _mm_max_ps (peaks[0], peaks[1]));
+    _mm_store_ps (lanes[1], _mm_add_ps (sums[0], sums[1]));
+    peak = std::max (std::max (lanes[0][0], lanes[0][1]), std::max (lanes[0][2], lanes[0][3]));
+    energy += (lanes[1][0] + lanes[1][1]) + (lanes[1][2] + lanes[1][3]);
+#endif
+    for (; i < n; ++i)
+    {
+        peak = std::max (peak, std::abs (x[i]));
+        energy += x[i] * x[i];
+    }
+}
+
 // Sets every sample that is not finite to 0 and returns the largest magnitude of the result.
 float clearNonFiniteAndPeak (float* x, int count) noexcept
 {
@@ -417,14 +447,10 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
         extras.applyWidthBlock (s.left.data(), s.right.data(), n);
 
     // The dry lines, then the mix, then the output's peak and energy, each over the chunk.
-    for (size_t k = 0; k < count; ++k)
-    {
-        dryL[static_cast<size_t> (dryPos)] = s.inL[k];
-        dryR[static_cast<size_t> (dryPos)] = s.inR[k];
-        dryPos = dryPos >= dryLength ? 0 : dryPos + 1;
-        s.inL[k] = dryL[static_cast<size_t> (dryPos)];
-        s.inR[k] = dryR[static_cast<size_t> (dryPos)];
-    }
+    float keptPeak = 0.0f;
+    delayBlock (s.inL.data(), s.inL.data(), n, dryL, keptPeak);
+    delayBlock (s.inR.data(), s.inR.data(), n, dryR, keptPeak);
+    dryPos = static_cast<int> ((static_cast<int64_t> (dryPos) + n) % (dryLength + 1));
     float* const left = outLeft + start;
     float* const right = outRight + start;
     if (numOuts == 2)
@@ -434,11 +460,8 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
             left[k] = s.dry[k] * s.inL[k] + s.wet[k] * s.left[k];
             right[k] = s.dry[k] * s.inR[k] + s.wet[k] * s.right[k];
         }
-        for (size_t k = 0; k < count; ++k)
-        {
-            blockPeak = std::max (blockPeak, std::max (std::abs (left[k]), std::abs (right[k])));
-            energy += left[k] * left[k] + right[k] * right[k];
-        }
+        addPeakAndEnergy (left, n, blockPeak, energy);
+        addPeakAndEnergy (right, n, blockPeak, energy);
     }
     else
     {

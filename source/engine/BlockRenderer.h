@@ -111,7 +111,7 @@ private:
     int numOuts = 0;
 
     std::vector<float> dryL, dryR;
-    std::vector<float> dryScratch;   // a block's first outputs in pass-through, read from a dry line
+    std::vector<float> dryScratch;   // a block's first outputs, read from a dry line
     int dryPos = 0;
     int dryLength = 0;
 
