@@ -390,8 +390,9 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
             s.level[k] = std::abs (s.inL[k]);
     }
     extras.preDelayBlock (s.delayed.data(), s.delayed.data(), n);
+    feed1.advance (s.in1.data(), n);
     for (size_t k = 0; k < count; ++k)
-        s.in1[k] = s.delayed[k] * feed1.advance();
+        s.in1[k] = s.delayed[k] * s.in1[k];
     // In parallel, with both feeds open, the two machines get the very same input all through the chunk.
     const bool sameInput = secondRunning && shareInputStages && seriesAmount.current == 0.0f && seriesAmount.remaining == 0
                         && feed2.current == 1.0f && feed2.remaining == 0 && feed1.current == 1.0f && feed1.remaining == 0;
@@ -404,11 +405,8 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
 
     if (secondRunning)
     {
-        for (size_t k = 0; k < count; ++k)
-        {
-            s.gain1[k] = gain1.advance();
-            s.gain2[k] = gain2.advance();
-        }
+        gain1.advance (s.gain1.data(), n);
+        gain2.advance (s.gain2.data(), n);
         if (! sameInput)
         {
             for (size_t k = 0; k < count; ++k)

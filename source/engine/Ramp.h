@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // A linear ramp: the Dual section's gains and the machines' input fades.
 struct Ramp
 {
@@ -31,5 +33,14 @@ struct Ramp
         else if (remaining > 0)
             current += step;
         return current;
+    }
+
+    // n advances: values[i] is what advance i returns.
+    void advance (float* values, int n)
+    {
+        const int moving = std::clamp (remaining, 0, n);
+        for (int i = 0; i < moving; ++i)
+            values[i] = advance();
+        std::fill (values + moving, values + n, current);
     }
 };
