@@ -1,5 +1,6 @@
 // Speed of one machine: running the Reverb program, ns per host sample at the common host rates,
-// sample by sample (tick) and in blocks of 256 as the renderer runs it (process); of its resampling
+// sample by sample (tick) and in blocks of 256 as the renderer runs it (process); of two machines in
+// Dual in parallel, on their own and as twins; of its resampling
 // alone and of the 48 kHz step alone; and each of the six programs at 44.1 kHz, the
 // costliest of which sets the plug-in's worst case. Denormals are flushed as the block renderer does.
 #include "machine/Machine.h"
@@ -88,6 +89,49 @@ void machineProcessAtHostRate (benchmark::State& state)
     reportPerSample (state);
 }
 
+// Dual in parallel at its defaults (the Reverb and the Chorus on the same input), in blocks of 256:
+// the two machines each on their own (second arg 0) or as twins (1), where the second takes the first
+// one's input stage and their output filters run side by side. Args: host rate, twins.
+void dualAtHostRate (benchmark::State& state)
+{
+    flushDenormals();
+    const auto rate = static_cast<double> (state.range (0));
+    const bool twins = state.range (1) != 0;
+    vr::Params second;
+    second.program = vr::kChorus;
+    vr::Machine one, two;
+    one.setParams (vr::Params {});
+    two.setParams (second);
+    one.prepare (rate);
+    two.prepare (rate);
+    constexpr int kChunk = 256;
+    const auto in = noise (kBlock);
+    std::vector<float> out[8];
+    for (auto& o : out)
+        o.assign (kChunk, 0.0f);
+    const vr::Machine::Outputs a { out[0].data(), out[1].data(), out[2].data(), out[3].data() };
+    const vr::Machine::Outputs b { out[4].data(), out[5].data(), out[6].data(), out[7].data() };
+    for (auto _ : state)
+    {
+        for (int at = 0; at < kBlock; at += kChunk)
+        {
+            if (twins)
+            {
+                vr::Machine::processTwins (one, two, in.data() + at, a, b, kChunk);
+            }
+            else
+            {
+                one.process (in.data() + at, a.left, a.right, a.wetGains, a.dryGains, kChunk);
+                two.process (in.data() + at, b.left, b.right, b.wetGains, b.dryGains, kChunk);
+            }
+        }
+        benchmark::DoNotOptimize (out[0].data());
+        benchmark::DoNotOptimize (out[4].data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample (state);
+}
+
 // Arg: the program, 0 Reverb, 1 Delay, 2 Phase, 3 Chorus, 4 Echo, 5 Space. The levers put every
 // program's taps off zero.
 void programAt44k (benchmark::State& state)
@@ -138,6 +182,7 @@ void tick48Alone (benchmark::State& state)
 
 BENCHMARK (machineAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (machineProcessAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
+BENCHMARK (dualAtHostRate)->ArgsProduct ({ { 44100, 48000, 96000 }, { 0, 1 } });
 BENCHMARK (resamplingAtHostRate)->Arg (22050)->Arg (44100)->Arg (96000);
 BENCHMARK (tick48Alone);
 BENCHMARK (programAt44k)->DenseRange (0, 5);
