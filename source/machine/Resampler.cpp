@@ -9,6 +9,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wide sums are compiled for AVX2 and FMA function by function and run only where the processor
+// has them: the rest of the program stays plain x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VR_WIDE_SUMS 1
+#define VR_WIDE __attribute__ ((target ("avx2,fma")))
+// Everything a wide block loop calls is inlined into it, so that the sums run in its registers.
+#define VR_WIDE_LOOP __attribute__ ((target ("avx2,fma"), flatten))
+#include <immintrin.h>
+#else
+#define VR_WIDE_SUMS 0
+#endif
 
 namespace vr
 {
@@ -113,22 +124,23 @@ void Resampler::init (double sourceRate, double destinationRate, bool phaseTable
     segment = segments();
     byStride = strided (scale);
     weights.assign (static_cast<size_t> (2 * half + 2), 0.0);
+    wide = wideSumsSupported();
     whole = 1;
     phase = 0;
     if (! (phaseTable && buildPhaseTable (sourceRate, destinationRate)))
     {
         phaseCount = 0;
-        phaseTaps = {};
         phaseWeights = {};
         history = {};
     }
+    pos = lineStart();
 }
 
 void Resampler::reset()
 {
     std::fill (ring.begin(), ring.end(), 0.0f);
     std::fill (history.begin(), history.end(), 0.0);
-    pos = 0;
+    pos = lineStart();
     outPos = 1.0;
     whole = 1;
     phase = 0;
@@ -136,10 +148,19 @@ void Resampler::reset()
 
 bool Resampler::sameStateAs (const Resampler& other) const noexcept
 {
-    // The history is the ring once more, as doubles: comparing the ring is enough.
-    return pos == other.pos && whole == other.whole && phase == other.phase
-        && std::memcmp (&outPos, &other.outPos, sizeof outPos) == 0 && ring.size() == other.ring.size()
-        && std::memcmp (ring.data(), other.ring.data(), ring.size() * sizeof (float)) == 0;
+    if (! (pos == other.pos && whole == other.whole && phase == other.phase
+           && std::memcmp (&outPos, &other.outPos, sizeof outPos) == 0 && ring.size() == other.ring.size()
+           && history.size() == other.history.size()))
+        return false;
+    if (phaseCount == 0)
+        return std::memcmp (ring.data(), other.ring.data(), ring.size() * sizeof (float)) == 0;
+    // With a phase table the samples are in the line. A window reaches at most phaseLast + half + 2
+    // samples behind pos (its oldest tap, read once a push has left the position at most half + 1
+    // behind the newest sample); the line further back is never read again.
+    const int32_t reach = std::min (pos, phaseLast + half + 2);
+    return std::memcmp (history.data() + pos - reach, other.history.data() + pos - reach,
+                        static_cast<size_t> (reach) * sizeof (double))
+        == 0;
 }
 
 void Resampler::takeStateOf (const Resampler& other) noexcept
@@ -172,44 +193,55 @@ bool Resampler::buildPhaseTable (double sourceRate, double destinationRate)
     const auto source = static_cast<int64_t> (sourceRate), destination = static_cast<int64_t> (destinationRate);
     const int64_t divisor = std::gcd (source, destination);
     const int64_t p = source / divisor, q = destination / divisor;
-    const int64_t stride = 2 * half + 1;
-    if (q > kMaxPhases || q * stride > kMaxPhaseWeights)
+    const int64_t longest = 2 * half + 4;   // a window's taps, made whole fours
+    if (q > kMaxPhases || q * longest > kMaxPhaseWeights)
         return false;
 
     phaseCount = static_cast<int32_t> (q);
     stepWhole = static_cast<int32_t> (p / q);
     stepPhase = static_cast<int32_t> (p % q);
-    phaseStride = static_cast<int32_t> (stride);
     phaseUnit = 1.0 / static_cast<double> (q);
-    phaseTaps.assign (static_cast<size_t> (q), {});
-    phaseWeights.assign (static_cast<size_t> (q * stride), 0.0);
-    history.assign (2 * ring.size(), 0.0);
+    history.assign (ring.size() + kLine, 0.0);
 
     // Tap j of phase b lies |j q + b| / q source samples from the output, which scale = min(q / p, 1)
-    // makes 256 |j q + b| / max(p, q) table entries: its entry and fraction come out exact.
+    // makes 256 |j q + b| / max(p, q) table entries: its entry and fraction come out exact. The taps
+    // within the kernel are next to each other, from j = half down to -half at most.
     const int64_t entryDivisor = std::max (p, q);
+    auto entry = [&] (int64_t b, int64_t j) { return 256 * std::llabs (j * q + b); };
+    int64_t newest = half, oldest = -half;
+    for (int64_t b = 0; b < q; ++b)
+        for (int64_t j = half; j >= -half; --j)
+            if (entry (b, j) / entryDivisor <= kLastTap)
+            {
+                newest = std::min (newest, j);
+                oldest = std::max (oldest, j);
+            }
+    // The window is made whole fours of taps long, for the wide sums, by older taps of weight zero:
+    // with the oldest at most half + 3 the window still lies within the ring's length of samples
+    // that the line keeps.
+    oldest = newest + (oldest - newest + 4) / 4 * 4 - 1;
+    phaseLast = static_cast<int32_t> (oldest);
+    phaseLength = static_cast<int32_t> (oldest - newest + 1);
+    phaseWeights.assign (static_cast<size_t> (q * phaseLength), 0.0);
+
     const Segment* const seg = segments();
     for (int64_t b = 0; b < q; ++b)
     {
-        auto& taps = phaseTaps[static_cast<size_t> (b)];
-        double* const w = phaseWeights.data() + b * stride;
+        double* const w = phaseWeights.data() + b * phaseLength;
         double sum = 0.0;
-        // Oldest tap first; the taps within the kernel are next to each other.
-        for (int64_t j = half; j >= -half && taps.count < stride; --j)
+        for (int64_t j = oldest; j >= newest; --j)
         {
-            const int64_t at = 256 * std::llabs (j * q + b);
+            const int64_t at = entry (b, j);
             const int64_t k = at / entryDivisor;
             if (k > kLastTap)
                 continue;
-            if (taps.count == 0)
-                taps.last = static_cast<int32_t> (j);
             const double frac = static_cast<double> (at % entryDivisor) / static_cast<double> (entryDivisor);
             const double weight = seg[k].base + seg[k].slope * frac;
-            w[taps.count++] = weight;
+            w[oldest - j] = weight;
             sum += weight;
         }
         // Dividing by the weights actually used gives exact unity gain at every position.
-        for (int m = 0; m < taps.count; ++m)
+        for (int m = 0; m < phaseLength; ++m)
             w[m] /= sum;
     }
     return true;
@@ -338,24 +370,208 @@ void weighHistory (const double* w, const double* const* x, int n, double* acc) 
     }
 }
 #endif
+
+struct PlainSums
+{
+    template <int Channels>
+    static void run (const double* w, const double* const* x, int n, double* acc) noexcept
+    {
+        weighHistory<Channels> (w, x, n, acc);
+    }
+};
+
+#if VR_WIDE_SUMS
+// Per channel two chains of fused multiply-adds four taps wide, taps 8n .. 8n + 3 in the first and
+// 8n + 4 .. 8n + 7 in the second. The phase table's windows are whole fours of taps. Each channel's
+// operations are the same whether one channel runs or two, so a pair gives what two converters would.
+struct WideSums
+{
+    VR_WIDE static double total (__m256d first, __m256d second) noexcept
+    {
+        const __m256d both = _mm256_add_pd (first, second);
+        const __m128d half = _mm_add_pd (_mm256_castpd256_pd128 (both), _mm256_extractf128_pd (both, 1));
+        return _mm_cvtsd_f64 (_mm_add_sd (half, _mm_unpackhi_pd (half, half)));
+    }
+
+    template <int Channels>
+    VR_WIDE static void run (const double* w, const double* const* x, int n, double* acc) noexcept
+    {
+        const double* const x0 = x[0];
+        const double* const x1 = x[Channels - 1];
+        __m256d first0 = _mm256_setzero_pd(), second0 = first0, first1 = first0, second1 = first0;
+        int j = 0;
+        for (; j + 7 < n; j += 8)
+        {
+            const __m256d w0 = _mm256_loadu_pd (w + j), w1 = _mm256_loadu_pd (w + j + 4);
+            first0 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x0 + j), first0);
+            second0 = _mm256_fmadd_pd (w1, _mm256_loadu_pd (x0 + j + 4), second0);
+            if constexpr (Channels == 2)
+            {
+                first1 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x1 + j), first1);
+                second1 = _mm256_fmadd_pd (w1, _mm256_loadu_pd (x1 + j + 4), second1);
+            }
+        }
+        if (j < n)
+        {
+            const __m256d w0 = _mm256_loadu_pd (w + j);
+            first0 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x0 + j), first0);
+            if constexpr (Channels == 2)
+                first1 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x1 + j), first1);
+        }
+        acc[0] = total (first0, second0);
+        if constexpr (Channels == 2)
+            acc[1] = total (first1, second1);
+    }
+};
+#endif
 } // namespace
+
+bool Resampler::wideSumsSupported() noexcept
+{
+#if VR_WIDE_SUMS
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }();
+    return supported;
+#else
+    return false;
+#endif
+}
+
+// The loops of a block through the phase table, written once for both forms of the sums. Each form
+// gets its own copy of the loop, compiled for its instruction set, so that the sums are inlined in it.
+struct Resampler::PhaseBlocks
+{
+    template <class Sums>
+    [[gnu::always_inline]] static inline void weigh (const Resampler& rs, const Position& at, const double* const* src,
+                                                     int channels, double* acc) noexcept
+    {
+        const double* const w = rs.phaseWeights.data() + static_cast<ptrdiff_t> (at.phase) * rs.phaseLength;
+        // Tap i = phaseLast - whole is the oldest.
+        const int32_t start = at.pos - 1 - rs.phaseLast + at.whole;
+        const double* const x[2] { src[0] + start, src[channels - 1] + start };
+        if (channels == 1)
+            Sums::template run<1> (w, x, rs.phaseLength, acc);
+        else
+            Sums::template run<2> (w, x, rs.phaseLength, acc);
+    }
+
+    // n pushes into `Channels` converters that move alike, `rs[0]`'s position leading: the whole
+    // block is written into the lines piece by piece, and each piece's outputs are then found from
+    // the position alone. Output k of a piece is complete after push r = whole + (phase > 0) + half
+    // of it, with whole as it stood at the piece's start; its window then starts at
+    // (pos + r) - 1 - phaseLast + (whole - r), so r drops out. made[i] counts the outputs up to push i:
+    // each output marks the push that completes it, and the counts run on from mark to mark.
+    template <class Sums, int Channels>
+    [[gnu::always_inline]] static inline int32_t block (Resampler* const* rs, const float* const* x, int n,
+                                                        float* const* out, int32_t* made) noexcept
+    {
+        Resampler& lead = *rs[0];
+        Position at = lead.position();
+        const double* const line[2] { lead.history.data(), rs[Channels - 1]->history.data() };
+        const double* const weights = lead.phaseWeights.data();
+        const int32_t length = lead.phaseLength;
+        int32_t count = 0;
+        for (int i = 0; i < n;)
+        {
+            // The other line moves with the lead's.
+            for (int c = 1; c < Channels; ++c)
+            {
+                int32_t place = at.pos;
+                rs[c]->makeRoom (place);
+            }
+            lead.makeRoom (at.pos);
+            const int piece = std::min (n - i, static_cast<int> (lead.history.size()) - at.pos);
+            for (int c = 0; c < Channels; ++c)
+                std::copy_n (x[c] + i, piece, rs[c]->history.data() + at.pos);
+
+            std::fill_n (made + i, piece, count);
+            for (;;)
+            {
+                const int32_t r = at.whole + (at.phase > 0 ? 1 : 0) + lead.half;
+                if (r > piece)
+                    break;
+                const int32_t start = at.pos - 1 - lead.phaseLast + at.whole;
+                const double* const window[2] { line[0] + start, line[1] + start };
+                double acc[2];
+                Sums::template run<Channels> (weights + static_cast<ptrdiff_t> (at.phase) * length, window, length, acc);
+                for (int c = 0; c < Channels; ++c)
+                    out[c][count] = static_cast<float> (acc[c]);
+                made[i + r - 1] = ++count;
+                lead.advanceAt (at);
+            }
+            for (int k = i + 1; k < i + piece; ++k)
+                made[k] = std::max (made[k], made[k - 1]);
+            at.whole -= piece;
+            at.pos += piece;
+            i += piece;
+        }
+        for (int c = 0; c < Channels; ++c)
+            rs[c]->keep (at);
+        return count;
+    }
+
+    template <class Sums>
+    [[gnu::always_inline]] static inline int32_t mono (Resampler& rs, const float* x, int n, float* out,
+                                                       int32_t* made) noexcept
+    {
+        Resampler* const both[1] { &rs };
+        const float* const in[1] { x };
+        float* const outs[1] { out };
+        return block<Sums, 1> (both, in, n, outs, made);
+    }
+
+    template <class Sums>
+    [[gnu::always_inline]] static inline int32_t pair (Resampler& a, Resampler& b, const float* xa, const float* xb, int n,
+                                                       float* outA, float* outB, int32_t* queued) noexcept
+    {
+        Resampler* const both[2] { &a, &b };
+        const float* const in[2] { xa, xb };
+        float* const outs[2] { outA, outB };
+        return block<Sums, 2> (both, in, n, outs, queued);
+    }
+
+    static int32_t monoPlain (Resampler& rs, const float* x, int n, float* out, int32_t* made) noexcept
+    {
+        return mono<PlainSums> (rs, x, n, out, made);
+    }
+
+    static int32_t pairPlain (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
+                              float* outB, int32_t* queued) noexcept
+    {
+        return pair<PlainSums> (a, b, xa, xb, n, outA, outB, queued);
+    }
+
+#if VR_WIDE_SUMS
+    VR_WIDE_LOOP static void weighWide (const Resampler& rs, const double* const* src, int channels, double* acc) noexcept
+    {
+        weigh<WideSums> (rs, rs.position(), src, channels, acc);
+    }
+
+    VR_WIDE_LOOP static int32_t monoWide (Resampler& rs, const float* x, int n, float* out, int32_t* made) noexcept
+    {
+        return mono<WideSums> (rs, x, n, out, made);
+    }
+
+    VR_WIDE_LOOP static int32_t pairWide (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
+                                          float* outB, int32_t* queued) noexcept
+    {
+        return pair<WideSums> (a, b, xa, xb, n, outA, outB, queued);
+    }
+#endif
+};
 
 void Resampler::convolvePhase (const double* const* src, int channels, double* acc) const noexcept
 {
-    weighPhase (position(), src, channels, acc);
-}
-
-void Resampler::weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept
-{
-    const PhaseTaps taps = phaseTaps[static_cast<size_t> (at.phase)];
-    const double* const w = phaseWeights.data() + static_cast<ptrdiff_t> (at.phase) * phaseStride;
-    // Tap i = last - whole is the oldest.
-    const int32_t start = (at.pos - 1 - taps.last + at.whole) & mask;
-    const double* const x[2] { src[0] + start, src[channels - 1] + start };
-    if (channels == 1)
-        weighHistory<1> (w, x, taps.count, acc);
-    else
-        weighHistory<2> (w, x, taps.count, acc);
+#if VR_WIDE_SUMS
+    if (wide)
+    {
+        PhaseBlocks::weighWide (*this, src, channels, acc);
+        return;
+    }
+#endif
+    PhaseBlocks::weigh<PlainSums> (*this, position(), src, channels, acc);
 }
 
 void Resampler::convolve (const float* const* src, int channels, double* acc, double& sum) noexcept
@@ -516,22 +732,11 @@ int32_t Resampler::pushBlock (const float* x, int n, float* out, int32_t* made) 
         }
         return count;
     }
-    Position at = position();
-    const double* const src[1] { history.data() };
-    for (int i = 0; i < n; ++i)
-    {
-        writeAt (at, x[i]);
-        while (readyAt (at))
-        {
-            double acc = 0.0;
-            weighPhase (at, src, 1, &acc);
-            out[count++] = static_cast<float> (acc);
-            advanceAt (at);
-        }
-        made[i] = count;
-    }
-    keep (at);
-    return count;
+#if VR_WIDE_SUMS
+    if (wide)
+        return PhaseBlocks::monoWide (*this, x, n, out, made);
+#endif
+    return PhaseBlocks::monoPlain (*this, x, n, out, made);
 }
 
 int32_t Resampler::pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
@@ -550,24 +755,10 @@ int32_t Resampler::pushPairBlock (Resampler& a, Resampler& b, const float* xa, c
         }
         return count;
     }
-    Position at = a.position();
-    const double* const src[2] { a.history.data(), b.history.data() };
-    for (int i = 0; i < n; ++i)
-    {
-        b.writeHistory (at.pos, xb[i]);
-        a.writeAt (at, xa[i]);
-        while (a.readyAt (at))
-        {
-            double acc[2] {};
-            a.weighPhase (at, src, 2, acc);
-            outA[count] = static_cast<float> (acc[0]);
-            outB[count++] = static_cast<float> (acc[1]);
-            a.advanceAt (at);
-        }
-        queued[i] = count;
-    }
-    a.keep (at);
-    b.keep (at);
-    return count;
+#if VR_WIDE_SUMS
+    if (a.wide)
+        return PhaseBlocks::pairWide (a, b, xa, xb, n, outA, outB, queued);
+#endif
+    return PhaseBlocks::pairPlain (a, b, xa, xb, n, outA, outB, queued);
 }
 } // namespace vr

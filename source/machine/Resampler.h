@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@ struct Resampler
     static constexpr int kLastTap = kZeroCrossings * kTableResolution - 1;          // 3071
 
     int32_t half = 0;
+    // The source samples of a converter without a phase table; with one they go to its line of
+    // doubles instead, and pos is the place there.
     std::vector<float> ring;
     int32_t mask = 0;
     int32_t pos = 0;
@@ -118,6 +121,22 @@ struct Resampler
     // Takes the samples and the position of `other`, set up alike, without allocating.
     void takeStateOf (const Resampler& other) noexcept;
 
+    // How the phase table's sums run. `plain` runs on every x86-64 processor (SSE2, two taps per
+    // instruction); `wide` takes four taps per instruction with fused multiply-adds and needs AVX2 and
+    // FMA. The two differ only by the rounding of double sums, far below what a float output shows
+    // but for a rare last bit.
+    enum class Sums
+    {
+        plain,
+        wide
+    };
+    // Whether this processor runs the wide sums: asked of the processor once per process.
+    static bool wideSumsSupported() noexcept;
+    // init chooses the wide sums where the processor has them. useSums forces a choice (wide only
+    // where supported) so that tests can run both on one input; a pair runs the sums of its first.
+    void useSums (Sums s) noexcept { wide = s == Sums::wide && wideSumsSupported(); }
+    Sums sums() const noexcept { return wide ? Sums::wide : Sums::plain; }
+
 private:
     // One entry per kernel table step k: K(k / 256) and K((k + 1) / 256) - K(k / 256), the difference
     // formed in single precision, both held as doubles for the interpolation.
@@ -141,6 +160,7 @@ private:
 
     const Segment* segment = nullptr;
     Strided byStride;
+    bool wide = false;
     std::vector<double> weights;   // the taps' weights of one output, oldest tap first
 
     // Fill weights[j] for the taps i = i1 - j, j < count; centre is ceil(-outPos).
@@ -150,24 +170,26 @@ private:
     // The output positions of whole-number rates, counted exactly: with the rates reduced to
     // source : destination = p : q, outPos = whole + phase / q, 0 <= phase < q, and every output moves
     // it on by p / q. The q positions within a source sample repeat, so their weights are kept, each
-    // already divided by their sum. Phase b's taps are i = last(b) - whole - m, m < count(b), with
-    // weight phaseWeights[b × phaseStride + m]: the oldest tap first, as the ring holds them.
-    struct PhaseTaps
-    {
-        int32_t last = 0;
-        int32_t count = 0;
-    };
+    // already divided by their sum. All positions share one window of taps, the smallest that holds
+    // the taps of each: i = phaseLast - whole - m, m < phaseLength, with weight
+    // phaseWeights[b × phaseLength + m], the oldest tap first as the ring holds them, and zero where
+    // position b's kernel does not reach. Every output then runs the same sums, with nothing that
+    // depends on its position for the processor to mispredict.
     int32_t whole = 1;
     int32_t phase = 0;
     int32_t phaseCount = 0;   // q, or 0 when every output works out its own weights
     int32_t stepWhole = 0;    // p / q
     int32_t stepPhase = 0;    // p % q
-    int32_t phaseStride = 0;
+    int32_t phaseLast = 0;
+    int32_t phaseLength = 0;
     double phaseUnit = 0.0;   // 1 / q: outPos follows the exact position to double precision
-    // The ring's samples once more, as doubles and twice over (place k and k + ring length), so that
-    // every window of taps lies in one piece.
+    // With a phase table the samples are kept as doubles in a line instead of the ring: the newest
+    // at place pos - 1, and at least the ring's length of them before it, so that every window of taps
+    // lies in one piece. When the line is full its last ring-length samples move to its start, once
+    // per kLine samples. A block is written into the line before any of its outputs is summed, so
+    // that the sums do not wait for the writes of the samples they read.
+    static constexpr int32_t kLine = 256;
     std::vector<double> history;
-    std::vector<PhaseTaps> phaseTaps;
     std::vector<double> phaseWeights;
 
     bool buildPhaseTable (double sourceRate, double destinationRate);
@@ -176,47 +198,57 @@ private:
     struct Position
     {
         int32_t whole, phase, pos;
-        double outPos;
     };
 
-    void writeHistory (int32_t at, float x) noexcept
+    // Where the next sample goes after a reset: the ring's place 0, or in the line after a ring's
+    // length of silence.
+    int32_t lineStart() const noexcept { return phaseCount != 0 ? mask + 1 : 0; }
+
+    // Makes room in the line for at least one more sample after place `at`.
+    void makeRoom (int32_t& at) noexcept
     {
-        ring[static_cast<size_t> (at)] = x;
-        history[static_cast<size_t> (at)] = history[static_cast<size_t> (at + mask + 1)] = x;
+        if (at == static_cast<int32_t> (history.size()))
+        {
+            std::copy (history.end() - (mask + 1), history.end(), history.begin());
+            at = mask + 1;
+        }
+    }
+
+    // The move of a position by one sample written at at.pos.
+    static void stepIn (Position& at) noexcept
+    {
+        --at.whole;
+        ++at.pos;
     }
 
     // write, advance and readyExact on a position held apart.
     void writeAt (Position& at, float x) noexcept
     {
-        writeHistory (at.pos, x);
-        --at.whole;
-        at.pos = (at.pos + 1) & mask;
-        at.outPos = at.outPos - 1.0;
+        makeRoom (at.pos);
+        history[static_cast<size_t> (at.pos)] = x;
+        stepIn (at);
     }
 
     bool readyAt (const Position& at) const noexcept { return at.whole + (at.phase > 0 ? 1 : 0) <= -half; }
 
     void advanceAt (Position& at) const noexcept
     {
-        at.whole += stepWhole;
         at.phase += stepPhase;
-        if (at.phase >= phaseCount)
-        {
-            at.phase -= phaseCount;
-            ++at.whole;
-        }
-        at.outPos = static_cast<double> (at.whole) + static_cast<double> (at.phase) * phaseUnit;
+        const int32_t carry = at.phase >= phaseCount ? 1 : 0;
+        at.phase -= carry * phaseCount;
+        at.whole += stepWhole + carry;
     }
 
+    // outPos is kept for the reader; the position itself is whole and phase.
     void keep (const Position& at) noexcept
     {
         whole = at.whole;
         phase = at.phase;
         pos = at.pos;
-        outPos = at.outPos;
+        outPos = static_cast<double> (whole) + static_cast<double> (phase) * phaseUnit;
     }
 
-    Position position() const noexcept { return { whole, phase, pos, outPos }; }
+    Position position() const noexcept { return { whole, phase, pos }; }
 
     void write (float x) noexcept
     {
@@ -248,6 +280,8 @@ private:
     void convolve (const float* const* src, int channels, double* acc, double& sum) noexcept;
     // The same from the phase table: acc[c] is the normalised output itself.
     void convolvePhase (const double* const* src, int channels, double* acc) const noexcept;
-    void weighPhase (const Position& at, const double* const* src, int channels, double* acc) const noexcept;
+
+    // The phase table's block loops and sums, in both forms (Resampler.cpp).
+    struct PhaseBlocks;
 };
 } // namespace vr

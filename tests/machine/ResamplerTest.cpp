@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -322,6 +324,157 @@ TEST (Resampler, PhaseTableOutputsStayWithinRoundingOfWeightsPerOutput)
                                         : static_cast<int64_t> (std::floor ((m - 1 - table.half) * c.to / c.from)) + 1;
                 ASSERT_EQ (emitted, due) << "push " << m;
             }
+        }
+    }
+}
+
+namespace
+{
+// The block form over the whole signal in pieces of varying length, as the machine's chunks vary;
+// perPush from the counts it gives for each push.
+Run blockRun (vr::Resampler& rs, const std::vector<float>& in)
+{
+    Run run;
+    std::vector<float> piece (4 * 300 + 8);
+    std::vector<int32_t> made (300);
+    const int lengths[] = { 256, 1, 37, 300, 5 };
+    for (size_t at = 0, k = 0; at < in.size(); ++k)
+    {
+        const int n = static_cast<int> (std::min<size_t> (static_cast<size_t> (lengths[k % 5]), in.size() - at));
+        const int32_t count = rs.pushBlock (in.data() + at, n, piece.data(), made.data());
+        run.out.insert (run.out.end(), piece.begin(), piece.begin() + count);
+        for (int i = 0; i < n; ++i)
+            run.perPush.push_back (made[static_cast<size_t> (i)] - (i > 0 ? made[static_cast<size_t> (i - 1)] : 0));
+        at += static_cast<size_t> (n);
+    }
+    return run;
+}
+
+std::vector<float> blockAll (vr::Resampler& rs, const std::vector<float>& in) { return blockRun (rs, in).out; }
+
+std::pair<std::vector<float>, std::vector<float>> pairBlockAll (vr::Resampler& a, vr::Resampler& b,
+                                                                const std::vector<float>& xa, const std::vector<float>& xb)
+{
+    std::vector<float> outA, outB, pieceA (4 * 256 + 8), pieceB (4 * 256 + 8);
+    std::vector<int32_t> queued (256);
+    for (size_t at = 0; at < xa.size(); at += 256)
+    {
+        const int n = static_cast<int> (std::min<size_t> (256, xa.size() - at));
+        const int32_t count = vr::Resampler::pushPairBlock (a, b, xa.data() + at, xb.data() + at, n, pieceA.data(),
+                                                            pieceB.data(), queued.data());
+        outA.insert (outA.end(), pieceA.begin(), pieceA.begin() + count);
+        outB.insert (outB.end(), pieceB.begin(), pieceB.begin() + count);
+    }
+    return { outA, outB };
+}
+} // namespace
+
+// Where the processor has AVX2 and FMA the phase table's sums run four taps wide with fused
+// multiply-adds; elsewhere they run on SSE2. The same input through both, at every whole-number
+// ratio the machine meets (windows of 25 to 97 taps):
+// the two differ only by the rounding of double sums, so each float output is the same or the
+// neighbouring float. Within each form, the block forms give exactly what a push per sample gives
+// (the outputs, and which push completes each), and a pair exactly what each channel gives alone.
+TEST (Resampler, WideAndPlainSumsDifferOnlyByRounding)
+{
+    if (! vr::Resampler::wideSumsSupported())
+        GTEST_SKIP() << "this processor has no AVX2 and FMA: only the plain sums run here";
+
+    const int pushes = 6000;
+    std::mt19937 rng (29);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> noise (pushes), impulses (pushes, 0.0f);
+    for (auto& x : noise)
+        x = dist (rng);
+    // Impulses 61 pushes apart land on every tap of every position in turn.
+    for (int n = 50; n < pushes; n += 61)
+        impulses[static_cast<size_t> (n)] = n % 2 == 0 ? 1.0f : -1.0f;
+
+    std::vector<std::pair<double, double>> rates;
+    for (double host : { 22050.0, 44100.0, 88200.0, 96000.0, 192000.0 })
+    {
+        rates.push_back ({ host, 48000 });
+        rates.push_back ({ 48000, host });
+    }
+    for (const auto& [from, to] : rates)
+    {
+        SCOPED_TRACE (testing::Message() << from << " to " << to);
+        vr::Resampler plain, wide, plainRight, wideRight, perSample;
+        for (auto* rs : { &plain, &wide, &plainRight, &wideRight, &perSample })
+            rs->init (from, to);
+        ASSERT_TRUE (wide.hasPhaseTable());
+        // init takes the wide sums where the processor has them.
+        EXPECT_EQ (wide.sums(), vr::Resampler::Sums::wide);
+        plain.useSums (vr::Resampler::Sums::plain);
+        plainRight.useSums (vr::Resampler::Sums::plain);
+        ASSERT_EQ (plain.sums(), vr::Resampler::Sums::plain);
+
+        for (const auto* in : { &noise, &impulses })
+        {
+            for (auto* rs : { &plain, &wide, &plainRight, &wideRight, &perSample })
+                rs->reset();
+            const auto a = blockAll (plain, *in);
+            const auto wideRun = blockRun (wide, *in);
+            const auto& b = wideRun.out;
+            ASSERT_EQ (a.size(), b.size());
+            ASSERT_GT (a.size(), 1000u);
+            size_t equal = 0;
+            for (size_t n = 0; n < a.size(); ++n)
+            {
+                const float larger = std::max (std::fabs (a[n]), std::fabs (b[n]));
+                const float oneStep = std::max (std::nextafter (larger, 2.0f * larger + 1.0f) - larger, 1e-12f);
+                ASSERT_LE (std::fabs (a[n] - b[n]), oneStep) << "output " << n << ": " << a[n] << " and " << b[n];
+                equal += a[n] == b[n] ? 1 : 0;
+            }
+            EXPECT_GT (equal, a.size() * 99 / 100);
+
+            const auto pushed = pushAll (perSample, *in);
+            EXPECT_EQ (pushed.out, b);
+            EXPECT_EQ (pushed.perPush, wideRun.perPush);
+
+            // The right channel gets the signal reversed, so that the two channels differ at every tap.
+            const std::vector<float> reversed (in->rbegin(), in->rend());
+            for (auto* rs : { &plain, &wide })
+                rs->reset();
+            const auto plainPair = pairBlockAll (plain, plainRight, *in, reversed);
+            const auto widePair = pairBlockAll (wide, wideRight, *in, reversed);
+            for (auto* rs : { &plain, &wide })
+                rs->reset();
+            EXPECT_EQ (plainPair.first, a);
+            EXPECT_EQ (widePair.first, b);
+            EXPECT_EQ (plainPair.second, blockAll (plain, reversed));
+            EXPECT_EQ (widePair.second, blockAll (wide, reversed));
+        }
+    }
+}
+
+// A converter with a phase table keeps its samples in its line. Two converters that were pushed the
+// same samples but one, long enough ago that no window reads it, stand in the same state and give the
+// same outputs from there on; a difference that a window can still read makes their states differ.
+TEST (Resampler, SameStateFollowsTheSamplesAWindowCanStillRead)
+{
+    for (const auto& [from, to] : { std::pair { 44100.0, 48000.0 }, std::pair { 48000.0, 44100.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << from << " to " << to);
+        const auto in = sine (997, from, 1000);
+        std::vector<float> out (1200);
+        std::vector<int32_t> made (1000);
+        for (const auto& [back, same] : { std::pair { 5, false }, std::pair { 20, false }, std::pair { 300, true } })
+        {
+            SCOPED_TRACE (testing::Message() << "a sample " << back << " pushes back differs");
+            vr::Resampler a, b;
+            a.init (from, to);
+            b.init (from, to);
+            ASSERT_TRUE (a.hasPhaseTable());
+            auto changed = in;
+            changed[changed.size() - static_cast<size_t> (back)] += 0.5f;
+            a.pushBlock (in.data(), static_cast<int> (in.size()), out.data(), made.data());
+            b.pushBlock (changed.data(), static_cast<int> (changed.size()), out.data(), made.data());
+            EXPECT_EQ (a.sameStateAs (b), same);
+
+            const auto next = sine (31, from, 400);
+            const auto fromA = blockAll (a, next), fromB = blockAll (b, next);
+            EXPECT_EQ (fromA == fromB, same);
         }
     }
 }
