@@ -2,6 +2,8 @@
 // process runs on the audio thread: nothing it calls allocates, locks or waits.
 #include "BlockRenderer.h"
 
+#include "machine/Cpu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if VR_CPU_DISPATCH
+#include <immintrin.h>
 #endif
 
 namespace
@@ -27,11 +32,45 @@ float sanitise (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
+#if VR_CPU_DISPATCH
+// moveClearingNonFinite sixteen samples at a time, where the processor has AVX.
+[[gnu::target ("avx")]] float moveClearingNonFiniteAvx (const float* from, float* to, int count) noexcept
+{
+    int i = count;
+    float peak = 0.0f;
+    for (; i % 16 != 0; --i)
+    {
+        to[i - 1] = sanitise (from[i - 1]);
+        peak = std::max (peak, std::abs (to[i - 1]));
+    }
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    __m256 peaksLow = _mm256_set1_ps (peak), peaksHigh = peaksLow;
+    for (; i >= 16; i -= 16)
+    {
+        const __m256 low = _mm256_loadu_ps (from + i - 16), high = _mm256_loadu_ps (from + i - 8);
+        const __m256 keptLow = _mm256_and_ps (low, _mm256_cmp_ps (_mm256_and_ps (low, magnitude), largest, _CMP_LE_OQ));
+        const __m256 keptHigh = _mm256_and_ps (high, _mm256_cmp_ps (_mm256_and_ps (high, magnitude), largest, _CMP_LE_OQ));
+        _mm256_storeu_ps (to + i - 8, keptHigh);
+        _mm256_storeu_ps (to + i - 16, keptLow);
+        peaksLow = _mm256_max_ps (peaksLow, _mm256_and_ps (keptLow, magnitude));
+        peaksHigh = _mm256_max_ps (peaksHigh, _mm256_and_ps (keptHigh, magnitude));
+    }
+    alignas (32) float lanes[8];
+    _mm256_store_ps (lanes, _mm256_max_ps (peaksLow, peaksHigh));
+    return *std::max_element (lanes, lanes + 8);
+}
+#endif
+
 // Moves count samples from `from` to `to`, which may overlap it but lies at or after it, setting every
 // sample that is not finite to 0; returns the largest magnitude moved. It runs from the last sample
 // back, reading each stretch before writing it, so that nothing is overwritten before it is read.
 float moveClearingNonFinite (const float* from, float* to, int count) noexcept
 {
+#if VR_CPU_DISPATCH
+    if (vr::cpu::hasAvx())
+        return moveClearingNonFiniteAvx (from, to, count);
+#endif
     int i = count;
     float peak = 0.0f;
 #if defined(__SSE2__)
@@ -96,12 +135,6 @@ void addPeakAndEnergy (const float* x, int n, float& peak, float& energy) noexce
         peak = std::max (peak, std::abs (x[i]));
         energy += x[i] * x[i];
     }
-}
-
-// Sets every sample that is not finite to 0 and returns the largest magnitude of the result.
-float clearNonFiniteAndPeak (float* x, int count) noexcept
-{
-    return moveClearingNonFinite (x, x, count);
 }
 
 // The mono sum of a wet pair keeps the level of each program's typical image.
@@ -518,17 +551,14 @@ float BlockRenderer::delayBlock (const float* in, float* out, int n, std::vector
     const int kept = n - firstKept;
     const auto writeAt = static_cast<int> ((static_cast<int64_t> (dryPos) + firstKept) % size);
     const int firstWrite = std::min (kept, size - writeAt);
-    std::copy_n (in + firstKept, firstWrite, ring + writeAt);
-    std::copy_n (in + firstKept + firstWrite, kept - firstWrite, ring);
-    inputPeak = std::max (inputPeak, clearNonFiniteAndPeak (ring + writeAt, firstWrite));
-    inputPeak = std::max (inputPeak, clearNonFiniteAndPeak (ring, kept - firstWrite));
+    inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept, ring + writeAt, firstWrite));
+    inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept + firstWrite, ring, kept - firstWrite));
     if (out == nullptr)
         return 0.0f;
 
     // The block's first inputs move on by the line's length, in one pass with the guard and the peak.
     const float movedPeak = n > dryLength ? moveClearingNonFinite (in, out + dryLength, n - dryLength) : 0.0f;
-    std::copy_n (dryScratch.begin(), fromLine, out);
-    return std::max (movedPeak, clearNonFiniteAndPeak (out, fromLine));
+    return std::max (movedPeak, moveClearingNonFinite (dryScratch.data(), out, fromLine));
 }
 
 void BlockRenderer::publishMeters (float blockPeak)

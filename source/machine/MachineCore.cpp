@@ -1,8 +1,9 @@
 #include "Converter.h"
+#include "Cpu.h"
 #include "Machine.h"
 
 #include <algorithm>
-#if defined(__x86_64__) && defined(__GNUC__)
+#if VR_CPU_DISPATCH
 #include <immintrin.h>
 #endif
 
@@ -196,7 +197,7 @@ void Machine::filterOutput (float* outL, float* outR, int n) noexcept
         oddSample = ! oddSample;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if VR_CPU_DISPATCH
 namespace
 {
 // The output filter of two machines whose core steps fall alike, in the four lanes of one register:
@@ -252,19 +253,13 @@ namespace
         std::copy_n (states[1] + 2, 2, two[k].z2);
     }
 }
-
-bool hasAvx() noexcept
-{
-    static const bool has = __builtin_cpu_supports ("avx");
-    return has;
-}
 } // namespace
 #endif
 
 void Machine::filterOutputTwins (Machine& one, Machine& two, const Outputs& outOne, const Outputs& outTwo, int n) noexcept
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx() && one.oddSample == two.oddSample)
+#if VR_CPU_DISPATCH
+    if (cpu::hasAvx() && one.oddSample == two.oddSample)
     {
         filterOutputAvx (one.outFilter, two.outFilter, one.coreOut.data(), two.coreOut.data(), one.firstCoreStep(), n,
                          outOne.left, outOne.right, outTwo.left, outTwo.right);

@@ -1,5 +1,6 @@
 #include "Resampler.h"
 
+#include "Cpu.h"
 #include "PowerOfTwo.h"
 
 #include <algorithm>
@@ -429,11 +430,7 @@ struct WideSums
 bool Resampler::wideSumsSupported() noexcept
 {
 #if VR_WIDE_SUMS
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    }();
-    return supported;
+    return cpu::hasAvx2AndFma();
 #else
     return false;
 #endif

@@ -172,47 +172,51 @@ TEST (Renderer, PowerOffPassesTheInputDelayedByTheReportedLatency)
         }
 }
 
-// Pass-through works on whole blocks: blocks shorter and longer than the dry line, one input feeding
+// Pass-through works on whole blocks: blocks shorter and longer than the dry line (at 48 kHz shorter
+// than the samples the guard moves at a time, so that the block overlaps itself), one input feeding
 // two outputs in place, a non-finite input, and the line handed back to the mix loop when power returns
 // (which must not depend on how the blocks fell).
 TEST (Renderer, PassThroughBlocksMatchTheDelayedInputInEveryLayout)
 {
-    constexpr double rate = 44100.0;
-    const int length = 6000;
-    auto left = noise (length, 0.5f);
-    auto right = noise (length, 0.25f);
-    std::reverse (right.begin(), right.end());
-    left[1000] = std::numeric_limits<float>::quiet_NaN();
-    right[2000] = std::numeric_limits<float>::infinity();
-    const std::pair<int, int> layouts[] = { { 2, 2 }, { 1, 2 }, { 1, 1 } };
-    for (const auto& [ins, outs] : layouts)
+    for (const double rate : { 44100.0, 48000.0 })
     {
-        Channels afterPowerOn;
-        for (int block : { 1, 5, 256, 1000 })
+        SCOPED_TRACE (rate);
+        const int length = 6000;
+        auto left = noise (length, 0.5f);
+        auto right = noise (length, 0.25f);
+        std::reverse (right.begin(), right.end());
+        left[1000] = std::numeric_limits<float>::quiet_NaN();
+        right[2000] = std::numeric_limits<float>::infinity();
+        const std::pair<int, int> layouts[] = { { 2, 2 }, { 1, 2 }, { 1, 1 } };
+        for (const auto& [ins, outs] : layouts)
         {
-            SCOPED_TRACE (testing::Message() << ins << " in, " << outs << " out, block " << block);
-            ProcessorRig rig (ins, outs);
-            rig.set ("bypass", 1.0f);
-            rig.prepare (rate);
-            const auto latency = static_cast<size_t> (rig->getLatencySamples());
-            ASSERT_GT (latency, 5u);
-            const auto out = rig.render ({ left, right }, block);
-            for (size_t ch = 0; ch < static_cast<size_t> (outs); ++ch)
+            Channels afterPowerOn;
+            for (int block : { 1, 5, 256, 1000 })
             {
-                const auto& x = ins == 1 || ch == 0 ? left : right;
-                for (size_t i = 0; i < out[ch].size(); ++i)
+                SCOPED_TRACE (testing::Message() << ins << " in, " << outs << " out, block " << block);
+                ProcessorRig rig (ins, outs);
+                rig.set ("bypass", 1.0f);
+                rig.prepare (rate);
+                const auto latency = static_cast<size_t> (rig->getLatencySamples());
+                ASSERT_GT (latency, 3u);
+                const auto out = rig.render ({ left, right }, block);
+                for (size_t ch = 0; ch < static_cast<size_t> (outs); ++ch)
                 {
-                    const float expected = i < latency || ! std::isfinite (x[i - latency]) ? 0.0f : x[i - latency];
-                    ASSERT_EQ (out[ch][i], expected) << "channel " << ch << ", sample " << i;
+                    const auto& x = ins == 1 || ch == 0 ? left : right;
+                    for (size_t i = 0; i < out[ch].size(); ++i)
+                    {
+                        const float expected = i < latency || ! std::isfinite (x[i - latency]) ? 0.0f : x[i - latency];
+                        ASSERT_EQ (out[ch][i], expected) << "channel " << ch << ", sample " << i;
+                    }
                 }
+                rig.set ("bypass", 0.0f);
+                const auto on = rig.render ({ left, right }, block);
+                if (afterPowerOn.empty())
+                    afterPowerOn = on;
+                else
+                    for (size_t ch = 0; ch < on.size(); ++ch)
+                        expectIdentical (on[ch], afterPowerOn[ch], "after power on");
             }
-            rig.set ("bypass", 0.0f);
-            const auto on = rig.render ({ left, right }, block);
-            if (afterPowerOn.empty())
-                afterPowerOn = on;
-            else
-                for (size_t ch = 0; ch < on.size(); ++ch)
-                    expectIdentical (on[ch], afterPowerOn[ch], "after power on");
         }
     }
 }
