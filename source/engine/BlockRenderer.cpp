@@ -33,19 +33,32 @@ float sanitise (float x) noexcept
 }
 
 #if VR_CPU_DISPATCH
-// moveClearingNonFinite sixteen samples at a time, where the processor has AVX.
+// moveClearingNonFinite where the processor has AVX: the top count % 8 samples through a mask, then
+// eight or sixteen at a time, each stretch read before it is written.
 [[gnu::target ("avx")]] float moveClearingNonFiniteAvx (const float* from, float* to, int count) noexcept
 {
-    int i = count;
-    float peak = 0.0f;
-    for (; i % 16 != 0; --i)
-    {
-        to[i - 1] = sanitise (from[i - 1]);
-        peak = std::max (peak, std::abs (to[i - 1]));
-    }
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
-    __m256 peaksLow = _mm256_set1_ps (peak), peaksHigh = peaksLow;
+    __m256 peaksLow = _mm256_setzero_ps(), peaksHigh = _mm256_setzero_ps();
+    int i = count;
+    if (const int rest = i % 8; rest != 0)
+    {
+        static constexpr int32_t kLanes[16] { -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
+        const __m256i mask = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (kLanes + 8 - rest));
+        const __m256 v = _mm256_maskload_ps (from + i - rest, mask);
+        const __m256 kept = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitude), largest, _CMP_LE_OQ));
+        _mm256_maskstore_ps (to + i - rest, mask, kept);
+        peaksLow = _mm256_and_ps (kept, magnitude);
+        i -= rest;
+    }
+    if (i % 16 != 0)
+    {
+        const __m256 v = _mm256_loadu_ps (from + i - 8);
+        const __m256 kept = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitude), largest, _CMP_LE_OQ));
+        _mm256_storeu_ps (to + i - 8, kept);
+        peaksHigh = _mm256_and_ps (kept, magnitude);
+        i -= 8;
+    }
     for (; i >= 16; i -= 16)
     {
         const __m256 low = _mm256_loadu_ps (from + i - 16), high = _mm256_loadu_ps (from + i - 8);
@@ -56,9 +69,10 @@ float sanitise (float x) noexcept
         peaksLow = _mm256_max_ps (peaksLow, _mm256_and_ps (keptLow, magnitude));
         peaksHigh = _mm256_max_ps (peaksHigh, _mm256_and_ps (keptHigh, magnitude));
     }
-    alignas (32) float lanes[8];
-    _mm256_store_ps (lanes, _mm256_max_ps (peaksLow, peaksHigh));
-    return *std::max_element (lanes, lanes + 8);
+    const __m256 peaks = _mm256_max_ps (peaksLow, peaksHigh);
+    __m128 m = _mm_max_ps (_mm256_castps256_ps128 (peaks), _mm256_extractf128_ps (peaks, 1));
+    m = _mm_max_ps (m, _mm_movehl_ps (m, m));
+    return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, 1)));
 }
 #endif
 

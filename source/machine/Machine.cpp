@@ -317,12 +317,29 @@ void Machine::processTwins (Machine& first, Machine& second, const float* in, co
         const Outputs two { b.left + done, b.right + done, b.wetGains + done, b.dryGains + done };
         if (second.inputStageMatches (first))
         {
-            // Both output filters then step alike and run side by side.
+            // Both output filters then step alike and run side by side, and so do the converters back
+            // to the host rate where they stand alike.
             const int32_t count48 = first.beginChunk (in + done, one, length, nullptr);
             second.beginChunk (in + done, two, length, &first);
             filterOutputTwins (first, second, first.filterTarget (one), second.filterTarget (two), count48);
-            first.endChunk (one, length, count48);
-            second.endChunk (two, length, count48);
+            if (! first.at48k && first.outRsL.movesWith (second.outRsL))
+            {
+                Resampler* const converters[4] { &first.outRsL, &first.outRsR, &second.outRsL, &second.outRsR };
+                const float* const pairs[4] { first.left48.data(), first.right48.data(), second.left48.data(),
+                                              second.right48.data() };
+                float* const back[4] { first.backL.data(), first.backR.data(), second.backL.data(), second.backR.data() };
+                const int32_t count = Resampler::pushTwoPairsBlock (converters, pairs, count48, back, first.queuedAfter.data());
+                std::copy_n (first.queuedAfter.begin(), count48, second.queuedAfter.begin());
+                first.readBack (one, length, count);
+                second.readBack (two, length, count);
+                first.finishChunk (one, length);
+                second.finishChunk (two, length);
+            }
+            else
+            {
+                first.endChunk (one, length, count48);
+                second.endChunk (two, length, count48);
+            }
         }
         else
         {
@@ -408,42 +425,46 @@ Machine::Outputs Machine::filterTarget (const Outputs& out) noexcept
 
 void Machine::endChunk (const Outputs& out, int n, int32_t count48) noexcept
 {
-    float* const outL = out.left;
-    float* const outR = out.right;
     if (! at48k)
-    {
-        // Back to the host rate into the queue. Each host sample reads the queue as far as a tick
-        // would have filled it by then. The queue takes the outputs in at most two runs.
-        const int64_t queuedBefore = writtenR;
-        const int32_t count = Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48,
-                                                        backL.data(), backR.data(), queuedAfter.data());
-        const auto at = static_cast<int32_t> (queuedBefore & fifoMask);
-        const int32_t first = std::min (count, fifoMask + 1 - at);
-        std::copy_n (backL.data(), first, fifoL.data() + at);
-        std::copy_n (backR.data(), first, fifoR.data() + at);
-        std::copy_n (backL.data() + first, count - first, fifoL.data());
-        std::copy_n (backR.data() + first, count - first, fifoR.data());
-        writtenL = writtenR = queuedBefore + count;
-        for (int i = 0; i < n; ++i)
-        {
-            const int32_t made = made48[static_cast<size_t> (i)];
-            const int64_t queued = queuedBefore + (made > 0 ? queuedAfter[static_cast<size_t> (made - 1)] : 0);
-            if (readIndex >= 0 && readIndex < queued)
-            {
-                outL[i] = fifoL[static_cast<size_t> (readIndex & fifoMask)];
-                outR[i] = fifoR[static_cast<size_t> (readIndex & fifoMask)];
-            }
-            else
-            {
-                outL[i] = outR[i] = 0.0f;
-            }
-            ++readIndex;
-        }
-    }
+        readBack (out, n, Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48, backL.data(),
+                                                    backR.data(), queuedAfter.data()));
+    finishChunk (out, n);
+}
 
-    if (anyNonFinite (outL, n) || anyNonFinite (outR, n))
+void Machine::readBack (const Outputs& out, int n, int32_t count) noexcept
+{
+    // The queue takes the outputs in at most two runs. Each host sample reads the queue as far as a
+    // tick would have filled it by then.
+    const int64_t queuedBefore = writtenR;
+    const auto at = static_cast<int32_t> (queuedBefore & fifoMask);
+    const int32_t first = std::min (count, fifoMask + 1 - at);
+    std::copy_n (backL.data(), first, fifoL.data() + at);
+    std::copy_n (backR.data(), first, fifoR.data() + at);
+    std::copy_n (backL.data() + first, count - first, fifoL.data());
+    std::copy_n (backR.data() + first, count - first, fifoR.data());
+    writtenL = writtenR = queuedBefore + count;
+    for (int i = 0; i < n; ++i)
+    {
+        const int32_t made = made48[static_cast<size_t> (i)];
+        const int64_t queued = queuedBefore + (made > 0 ? queuedAfter[static_cast<size_t> (made - 1)] : 0);
+        if (readIndex >= 0 && readIndex < queued)
+        {
+            out.left[i] = fifoL[static_cast<size_t> (readIndex & fifoMask)];
+            out.right[i] = fifoR[static_cast<size_t> (readIndex & fifoMask)];
+        }
+        else
+        {
+            out.left[i] = out.right[i] = 0.0f;
+        }
+        ++readIndex;
+    }
+}
+
+void Machine::finishChunk (const Outputs& out, int n) noexcept
+{
+    if (anyNonFinite (out.left, n) || anyNonFinite (out.right, n))
         for (int i = 0; i < n; ++i)
-            guardOutput (outL[i], outR[i]);
+            guardOutput (out.left[i], out.right[i]);
     watchdog += n - 1;
     countWatchdog();
     // A reset by the watchdog comes after the chunk's last sample, as after its tick.

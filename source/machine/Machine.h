@@ -175,6 +175,10 @@ private:
     int32_t beginChunk (const float* in, const Outputs& out, int n, const Machine* lead) noexcept;
     Outputs filterTarget (const Outputs& out) noexcept;
     void endChunk (const Outputs& out, int n, int32_t count48) noexcept;
+    // endChunk's parts: the host-rate pairs that the output converters made (count of them, in backL
+    // and backR) through the queue to the outputs; the guards and the watchdog.
+    void readBack (const Outputs& out, int n, int32_t count) noexcept;
+    void finishChunk (const Outputs& out, int n) noexcept;
     // run48's parts: the input filter and the input converter on n 48 kHz samples, leaving the core's
     // inputs in coreIn (or those results and states taken from `lead`); the core and the output
     // converter, leaving the pairs in coreOut; the output filter.

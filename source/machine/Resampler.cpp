@@ -384,7 +384,7 @@ struct PlainSums
 #if VR_WIDE_SUMS
 // Per channel two chains of fused multiply-adds four taps wide, taps 8n .. 8n + 3 in the first and
 // 8n + 4 .. 8n + 7 in the second. The phase table's windows are whole fours of taps. Each channel's
-// operations are the same whether one channel runs or two, so a pair gives what two converters would.
+// operations are the same however many channels run, so a pair gives what two converters would.
 struct WideSums
 {
     VR_WIDE static double total (__m256d first, __m256d second) noexcept
@@ -397,31 +397,27 @@ struct WideSums
     template <int Channels>
     VR_WIDE static void run (const double* w, const double* const* x, int n, double* acc) noexcept
     {
-        const double* const x0 = x[0];
-        const double* const x1 = x[Channels - 1];
-        __m256d first0 = _mm256_setzero_pd(), second0 = first0, first1 = first0, second1 = first0;
+        __m256d first[Channels], second[Channels];
+        for (int c = 0; c < Channels; ++c)
+            first[c] = second[c] = _mm256_setzero_pd();
         int j = 0;
         for (; j + 7 < n; j += 8)
         {
             const __m256d w0 = _mm256_loadu_pd (w + j), w1 = _mm256_loadu_pd (w + j + 4);
-            first0 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x0 + j), first0);
-            second0 = _mm256_fmadd_pd (w1, _mm256_loadu_pd (x0 + j + 4), second0);
-            if constexpr (Channels == 2)
+            for (int c = 0; c < Channels; ++c)
             {
-                first1 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x1 + j), first1);
-                second1 = _mm256_fmadd_pd (w1, _mm256_loadu_pd (x1 + j + 4), second1);
+                first[c] = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x[c] + j), first[c]);
+                second[c] = _mm256_fmadd_pd (w1, _mm256_loadu_pd (x[c] + j + 4), second[c]);
             }
         }
         if (j < n)
         {
             const __m256d w0 = _mm256_loadu_pd (w + j);
-            first0 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x0 + j), first0);
-            if constexpr (Channels == 2)
-                first1 = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x1 + j), first1);
+            for (int c = 0; c < Channels; ++c)
+                first[c] = _mm256_fmadd_pd (w0, _mm256_loadu_pd (x[c] + j), first[c]);
         }
-        acc[0] = total (first0, second0);
-        if constexpr (Channels == 2)
-            acc[1] = total (first1, second1);
+        for (int c = 0; c < Channels; ++c)
+            acc[c] = total (first[c], second[c]);
     }
 };
 #endif
@@ -466,7 +462,9 @@ struct Resampler::PhaseBlocks
     {
         Resampler& lead = *rs[0];
         Position at = lead.position();
-        const double* const line[2] { lead.history.data(), rs[Channels - 1]->history.data() };
+        const double* line[Channels];
+        for (int c = 0; c < Channels; ++c)
+            line[c] = rs[c]->history.data();
         const double* const weights = lead.phaseWeights.data();
         const int32_t length = lead.phaseLength;
         int32_t count = 0;
@@ -490,8 +488,10 @@ struct Resampler::PhaseBlocks
                 if (r > piece)
                     break;
                 const int32_t start = at.pos - 1 - lead.phaseLast + at.whole;
-                const double* const window[2] { line[0] + start, line[1] + start };
-                double acc[2];
+                const double* window[Channels];
+                for (int c = 0; c < Channels; ++c)
+                    window[c] = line[c] + start;
+                double acc[Channels];
                 Sums::template run<Channels> (weights + static_cast<ptrdiff_t> (at.phase) * length, window, length, acc);
                 for (int c = 0; c < Channels; ++c)
                     out[c][count] = static_cast<float> (acc[c]);
@@ -529,6 +529,12 @@ struct Resampler::PhaseBlocks
         return block<Sums, 2> (both, in, n, outs, queued);
     }
 
+    static int32_t twoPairsPlain (Resampler* const* rs, const float* const* x, int n, float* const* out,
+                                  int32_t* queued) noexcept
+    {
+        return block<PlainSums, 4> (rs, x, n, out, queued);
+    }
+
     static int32_t monoPlain (Resampler& rs, const float* x, int n, float* out, int32_t* made) noexcept
     {
         return mono<PlainSums> (rs, x, n, out, made);
@@ -549,6 +555,12 @@ struct Resampler::PhaseBlocks
     VR_WIDE_LOOP static int32_t monoWide (Resampler& rs, const float* x, int n, float* out, int32_t* made) noexcept
     {
         return mono<WideSums> (rs, x, n, out, made);
+    }
+
+    VR_WIDE_LOOP static int32_t twoPairsWide (Resampler* const* rs, const float* const* x, int n, float* const* out,
+                                              int32_t* queued) noexcept
+    {
+        return block<WideSums, 4> (rs, x, n, out, queued);
     }
 
     VR_WIDE_LOOP static int32_t pairWide (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
@@ -757,5 +769,26 @@ int32_t Resampler::pushPairBlock (Resampler& a, Resampler& b, const float* xa, c
         return PhaseBlocks::pairWide (a, b, xa, xb, n, outA, outB, queued);
 #endif
     return PhaseBlocks::pairPlain (a, b, xa, xb, n, outA, outB, queued);
+}
+
+int32_t Resampler::pushTwoPairsBlock (Resampler* const* rs, const float* const* x, int n, float* const* out,
+                                      int32_t* queued) noexcept
+{
+    if (rs[0]->phaseCount == 0)
+    {
+        pushPairBlock (*rs[0], *rs[1], x[0], x[1], n, out[0], out[1], queued);
+        return pushPairBlock (*rs[2], *rs[3], x[2], x[3], n, out[2], out[3], queued);
+    }
+#if VR_WIDE_SUMS
+    if (rs[0]->wide)
+        return PhaseBlocks::twoPairsWide (rs, x, n, out, queued);
+#endif
+    return PhaseBlocks::twoPairsPlain (rs, x, n, out, queued);
+}
+
+bool Resampler::movesWith (const Resampler& other) const noexcept
+{
+    return phaseCount != 0 && phaseCount == other.phaseCount && wide == other.wide && pos == other.pos
+        && whole == other.whole && phase == other.phase && history.size() == other.history.size();
 }
 } // namespace vr

@@ -111,6 +111,15 @@ struct Resampler
     static int32_t pushPairBlock (Resampler& a, Resampler& b, const float* xa, const float* xb, int n, float* outA,
                                   float* outB, int32_t* queued) noexcept;
 
+    // pushPairBlock on two pairs at once, rs[0] and rs[1] the first, rs[2] and rs[3] the second, x and
+    // out in the same order; all four with phase tables, standing alike (movesWith). Each gives what its
+    // own pair's pushPairBlock gives; queued is the same for both pairs.
+    static int32_t pushTwoPairsBlock (Resampler* const* rs, const float* const* x, int n, float* const* out,
+                                      int32_t* queued) noexcept;
+    // Whether `other` is set up alike, has a phase table and stands at the same position, so that the
+    // same number of pushes completes the same outputs in both.
+    bool movesWith (const Resampler& other) const noexcept;
+
     // Whether the output positions are counted exactly and the weights of every position were
     // worked out once, in init.
     bool hasPhaseTable() const noexcept { return phaseCount != 0; }
