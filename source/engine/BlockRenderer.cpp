@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #if VR_CPU_DISPATCH
 #include <immintrin.h>
 #endif
@@ -151,6 +154,33 @@ void addPeakAndEnergy (const float* x, int n, float& peak, float& energy) noexce
     }
 }
 
+#if defined(__SSE__)
+// Flushes denormals while a block renders, as the framework's ScopedNoDenormals does, but writes the
+// control register (and puts it back) only when the host's thread does not flush them already.
+class FlushDenormals
+{
+public:
+    FlushDenormals() noexcept : saved (_mm_getcsr())
+    {
+        if ((saved & kFlush) != kFlush)
+            _mm_setcsr (saved | kFlush);
+    }
+    ~FlushDenormals()
+    {
+        if ((saved & kFlush) != kFlush)
+            _mm_setcsr (saved);
+    }
+    FlushDenormals (const FlushDenormals&) = delete;
+    FlushDenormals& operator= (const FlushDenormals&) = delete;
+
+private:
+    static constexpr unsigned kFlush = 0x8040;   // flush to zero, denormals are zero
+    const unsigned saved;
+};
+#else
+using FlushDenormals = juce::ScopedNoDenormals;
+#endif
+
 // The mono sum of a wet pair keeps the level of each program's typical image.
 float monoFactor (int program) noexcept
 {
@@ -270,7 +300,7 @@ void BlockRenderer::clearSound() noexcept
 void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams& params, const Transport& transport,
                              bool offline)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const FlushDenormals flushDenormals;
 
     if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
         return;
@@ -282,7 +312,8 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         clearSound();
         freshStartArmed = true;
     }
-    const bool reset = resetPending.exchange (false, std::memory_order_acq_rel);
+    // Only a pending request is taken: the exchange alone would write the flag every block.
+    const bool reset = resetPending.load (std::memory_order_relaxed) && resetPending.exchange (false, std::memory_order_acq_rel);
     if (reset)
     {
         clearMachinesAndDryLines();
