@@ -15,7 +15,8 @@
 // --bundles times the Tarn480.vst3 and Tarn480.lv2 in DIR (another build's) instead of this build's.
 // --before also times the Tarn480.vst3 in DIR (an earlier build's), one machine and power off, in the
 // same interleaved run, so that a change is measured against what it replaced. --only times just the
-// entries whose label contains TEXT (for a profiler; no report is written).
+// entries whose label contains TEXT, or one of several TEXTs between commas (for a profiler or a
+// quick look; no report is written).
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BenchStages.h"
@@ -390,9 +391,14 @@ int main (int argc, char** argv)
     if (! options.only.empty())
     {
         std::vector<Entry> chosen;
+        const auto wanted = juce::StringArray::fromTokens (juce::String (options.only), ",", "");
         for (const auto& e : entries)
-            if (e.label.find (options.only) != std::string::npos)
-                chosen.push_back (e);
+            for (const auto& text : wanted)
+                if (text.isNotEmpty() && e.label.find (text.toStdString()) != std::string::npos)
+                {
+                    chosen.push_back (e);
+                    break;
+                }
         entries = chosen;
     }
 

@@ -94,7 +94,7 @@ void Machine::prepare (double rate)
         left48.assign (most48, 0.0f);
         right48.assign (most48, 0.0f);
         made48.assign (static_cast<size_t> (kChunk), 0);
-        queuedAfter.assign (most48, 0);
+        queuedAfter.assign (most48 + 1, 0);   // place 0 stays 0: before the first 48 kHz sample
         // A chunk's 48 kHz samples give back about as many host samples, a few more at the most.
         const auto mostBack = static_cast<size_t> (kChunk + 4 + std::ceil (rate / kInternalRate));
         backL.assign (mostBack, 0.0f);
@@ -328,8 +328,8 @@ void Machine::processTwins (Machine& first, Machine& second, const float* in, co
                 const float* const pairs[4] { first.left48.data(), first.right48.data(), second.left48.data(),
                                               second.right48.data() };
                 float* const back[4] { first.backL.data(), first.backR.data(), second.backL.data(), second.backR.data() };
-                const int32_t count = Resampler::pushTwoPairsBlock (converters, pairs, count48, back, first.queuedAfter.data());
-                std::copy_n (first.queuedAfter.begin(), count48, second.queuedAfter.begin());
+                const int32_t count = Resampler::pushTwoPairsBlock (converters, pairs, count48, back, first.queuedAfter.data() + 1);
+                std::copy_n (first.queuedAfter.begin() + 1, count48, second.queuedAfter.begin() + 1);
                 first.readBack (one, length, count);
                 second.readBack (two, length, count);
                 first.finishChunk (one, length);
@@ -427,7 +427,7 @@ void Machine::endChunk (const Outputs& out, int n, int32_t count48) noexcept
 {
     if (! at48k)
         readBack (out, n, Resampler::pushPairBlock (outRsL, outRsR, left48.data(), right48.data(), count48, backL.data(),
-                                                    backR.data(), queuedAfter.data()));
+                                                    backR.data(), queuedAfter.data() + 1));
     finishChunk (out, n);
 }
 
@@ -443,10 +443,25 @@ void Machine::readBack (const Outputs& out, int n, int32_t count) noexcept
     std::copy_n (backL.data() + first, count - first, fifoL.data());
     std::copy_n (backR.data() + first, count - first, fifoR.data());
     writtenL = writtenR = queuedBefore + count;
+    // Host sample i reads the queue up to what the 48 kHz samples made until then have queued. Once
+    // the queue has filled, every read finds its pair: then the reads come out in at most two runs.
+    int32_t shortOf = readIndex < 0 ? 1 : 0;
+    for (int i = 0; i < n; ++i)
+        shortOf |= readIndex + i >= queuedBefore + queuedAfter[static_cast<size_t> (made48[static_cast<size_t> (i)])] ? 1 : 0;
+    if (shortOf == 0)
+    {
+        const auto from = static_cast<int32_t> (readIndex & fifoMask);
+        const int32_t firstRun = std::min (n, fifoMask + 1 - from);
+        std::copy_n (fifoL.data() + from, firstRun, out.left);
+        std::copy_n (fifoR.data() + from, firstRun, out.right);
+        std::copy_n (fifoL.data(), n - firstRun, out.left + firstRun);
+        std::copy_n (fifoR.data(), n - firstRun, out.right + firstRun);
+        readIndex += n;
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
-        const int32_t made = made48[static_cast<size_t> (i)];
-        const int64_t queued = queuedBefore + (made > 0 ? queuedAfter[static_cast<size_t> (made - 1)] : 0);
+        const int64_t queued = queuedBefore + queuedAfter[static_cast<size_t> (made48[static_cast<size_t> (i)])];
         if (readIndex >= 0 && readIndex < queued)
         {
             out.left[i] = fifoL[static_cast<size_t> (readIndex & fifoMask)];

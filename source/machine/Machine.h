@@ -151,7 +151,8 @@ struct Machine
     int64_t readIndex = 0;
     // process's scratch: a chunk at 48 kHz, the same back at the host rate, and for each host sample
     // how many 48 kHz samples the input converter had made after it, and for each of those how many
-    // host-rate samples the output converter had made.
+    // host-rate samples the output converter had made (at place k + 1 after 48 kHz sample k, so that
+    // place 0 holds the 0 before the first).
     std::vector<float> chunk48, left48, right48, backL, backR;
     std::vector<int32_t> made48, queuedAfter;
     // run48's scratch: the band-limited input of each core step, and the pair it gives the output
