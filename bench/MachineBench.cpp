@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 #if defined(__SSE__)
@@ -171,6 +172,35 @@ void resamplingAtHostRate (benchmark::State& state)
     reportPerSample (state);
 }
 
+// The three converters as process runs them: host rate to 48 kHz over a block of 256, then the
+// block's 48 kHz samples back through the output pair.
+void resamplingBlocksAtHostRate (benchmark::State& state)
+{
+    const auto rate = static_cast<double> (state.range (0));
+    constexpr int block = 256;
+    vr::Resampler up, downL, downR;
+    up.init (rate, 48000.0);
+    downL.init (48000.0, rate);
+    downR.init (48000.0, rate);
+    const auto in = noise (kBlock);
+    const auto most48 = static_cast<size_t> (std::ceil (block * 48000.0 / rate)) + 2;
+    std::vector<float> at48 (most48), minus48 (most48), backL (2 * block + 8), backR (2 * block + 8);
+    std::vector<int32_t> made (block), queued (most48);
+    for (auto _ : state)
+    {
+        for (int at = 0; at + block <= kBlock; at += block)
+        {
+            const int32_t n48 = up.pushBlock (in.data() + at, block, at48.data(), made.data());
+            for (int32_t j = 0; j < n48; ++j)
+                minus48[static_cast<size_t> (j)] = -at48[static_cast<size_t> (j)];
+            vr::Resampler::pushPairBlock (downL, downR, at48.data(), minus48.data(), n48, backL.data(), backR.data(),
+                                          queued.data());
+        }
+        benchmark::DoNotOptimize (backL[0] + backR[0]);
+    }
+    reportPerSample (state);
+}
+
 void tick48Alone (benchmark::State& state)
 {
     vr::Machine m;
@@ -184,6 +214,7 @@ BENCHMARK (machineAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (machineProcessAtHostRate)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (dualAtHostRate)->ArgsProduct ({ { 44100, 48000, 96000 }, { 0, 1 } });
 BENCHMARK (resamplingAtHostRate)->Arg (22050)->Arg (44100)->Arg (96000);
+BENCHMARK (resamplingBlocksAtHostRate)->Arg (22050)->Arg (44100)->Arg (96000);
 BENCHMARK (tick48Alone);
 BENCHMARK (programAt44k)->DenseRange (0, 5);
 

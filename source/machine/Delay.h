@@ -36,9 +36,17 @@ struct Delay
     // The fractional read after this step's write: delay 0 is the sample just written.
     float linAfter (double d) const noexcept { return lin (d + 1.0); }
 
-    float lin (double d) const noexcept
+    float lin (double d) const noexcept { return linAt (pos, d); }
+
+    // For a run of steps whose writes come before its reads: read (d) and lin (d) as they stood at the
+    // step that writes place `at` (counted on from pos, not wrapped), before its write. readAt (at, d) is
+    // also readAfter (d) after that write, and readAt (at + 1, d) read (d) after it. Each gives what the
+    // step itself would have read as long as no later write of the run has reached the place read yet:
+    // from 1 (lin: more than 1) to the line's length less the run's steps back.
+    float readAt (int32_t at, int32_t d) const noexcept { return buf[static_cast<size_t> ((at - d) & mask)]; }
+    float linAt (int32_t at, double d) const noexcept
     {
-        const double u = static_cast<double> (pos) - d + static_cast<double> (mask + 1);
+        const double u = static_cast<double> (at & mask) - d + static_cast<double> (mask + 1);
         const auto i = static_cast<int32_t> (u);
         const auto f = static_cast<float> (u - static_cast<double> (i));
         return buf[static_cast<size_t> (i & mask)] * (1.0f - f) + buf[static_cast<size_t> ((i + 1) & mask)] * f;

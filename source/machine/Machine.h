@@ -69,6 +69,12 @@ struct Machine
     // output pair slew, program fade, drift and the program step. Gives the program's pair with the
     // fade-out applied, ready for the output converter.
     void coreStep (float d, float& left, float& right) noexcept;
+    // What coreStep does before the program: crossfades, scheduler, output pair slew, program fade
+    // and drift.
+    void scheduleStep() noexcept;
+    // n core steps of the Reverb on the converter's outputs d, as n coreSteps would run them while no
+    // program change is pending; out takes their {left, right} pairs.
+    void reverbSteps (const float* d, double* out, int n) noexcept;
 
     // The input converter on one core sample: emphasis, gain ranging with hiss, clipping, de-emphasis.
     double inputConverter (float x) noexcept;

@@ -166,11 +166,20 @@ void Machine::takeFilterAndConvert (const Machine& lead, int n) noexcept
 void Machine::convertOutput (int n) noexcept
 {
     const int steps = coreSteps (n);
-    for (int k = 0; k < steps; ++k)
+    // The Reverb with no program change to come runs its steps as a block: the schedule, which does
+    // not hear the program, first, then the program over them all.
+    if (programNow == kReverb && programState == 0 && params.program == kReverb)
     {
-        float left, right;
-        coreStep (coreIn[static_cast<size_t> (k)], left, right);
-        Pair::fromFloats (left, right).store (coreOut.data() + 2 * k);
+        reverbSteps (coreIn.data(), coreOut.data(), steps);
+    }
+    else
+    {
+        for (int k = 0; k < steps; ++k)
+        {
+            float left, right;
+            coreStep (coreIn[static_cast<size_t> (k)], left, right);
+            Pair::fromFloats (left, right).store (coreOut.data() + 2 * k);
+        }
     }
     const OutputChain chain = outputChainSetup();
     OutputStates states = loadOutputStates();
@@ -277,6 +286,14 @@ void Machine::filterOutputTwins (Machine& one, Machine& two, const Outputs& outO
 
 void Machine::coreStep (float d, float& left, float& right) noexcept
 {
+    scheduleStep();
+    runProgram (inFade * d, left, right);
+    left = outFade * left;
+    right = outFade * right;
+}
+
+void Machine::scheduleStep() noexcept
+{
     advanceCrossfades();
     runScheduler();
     if (sinceRFade < kSinceRFadeMax)
@@ -285,10 +302,30 @@ void Machine::coreStep (float d, float& left, float& right) noexcept
     advanceProgramFade();
     for (auto& generator : drift)
         generator.tick();
+}
 
-    runProgram (inFade * d, left, right);
-    left = outFade * left;
-    right = outFade * right;
+void Machine::reverbSteps (const float* d, double* out, int n) noexcept
+{
+    constexpr int most = Reverb::kMostSteps;
+    for (int done = 0; done < n;)
+    {
+        const int run = std::min (n - done, most);
+        float x[most], preFrac[most], rearAmt[most], left[most], right[most];
+        int32_t pre[most], preNext[most];
+        for (int k = 0; k < run; ++k)
+        {
+            scheduleStep();
+            x[k] = inFade * d[done + k];
+            pre[k] = predelayCur;
+            preNext[k] = predelayNext;
+            preFrac[k] = fadeFraction (predelayFade);
+            rearAmt[k] = 1.0f - frontAmt;
+        }
+        reverb.process ({ x, pre, preNext, preFrac, rearAmt }, left, right, run);
+        for (int k = 0; k < run; ++k)
+            Pair::fromFloats (outFade * left[k], outFade * right[k]).store (out + 2 * (done + k));
+        done += run;
+    }
 }
 
 double Machine::inputConverter (float x) noexcept

@@ -261,86 +261,119 @@ void Reverb::feedLoops (float in, float r1, float r2, float r3) noexcept
 
 void Reverb::tick (float x, float& left, float& right) noexcept
 {
-    snapLevel = false;
-    level = level + (levelTarget - level) * kLevelGlide;
+    const Steps one { &x, &pre, &preNext, &preFrac, &rearAmt };
+    process (one, &left, &right, 1);
+}
 
-    dcState = static_cast<float> ((1.0 - dcCoef) * x + dcCoef * dcState);
-    const float h = x - dcState;
-    const float y = tone (kReverbTone, h, h1, h2, h3, y1);
-
-    input.write (y);
-    float t[6];
-    for (int i = 0; i < 6; ++i)
-        t[i] = input.readAfter (pre + kEarlyTaps[i]);
-    if (preFrac > 0.0f)
-        for (int i = 0; i < 6; ++i)
-            t[i] = t[i] + (input.readAfter (preNext + kEarlyTaps[i]) - t[i]) * preFrac;
-
-    const float eR = kEarlyB * t[1] - kEarlyA * t[0] - kEarlyC * t[2];
-    const float eL = kEarlyA * t[3] - kEarlyB * t[4] + kEarlyC * t[5];
-
-    const float a = allpass (ap3, apLen[2], allpass (ap2, apLen[1], allpass (ap1, apLen[0], t[0])));
-    diffused.write (a);
-
-    const float r1 = comb1.read (combLen[0]);
-    const float r2 = comb2.read (combLen[1]);
-    const float r3 = comb3.read (combLen[2]);
-
-    advanceSweeps();
-    const double m1 = sweepPos[0], m2 = sweepPos[1], m3 = sweepPos[2];
-
-    const auto g = static_cast<float> (tapGain);
-    const float taps[12] {
-        g * comb1.lin (kComb1Taps[0] + m1),
-        g * comb1.lin (kComb1Taps[1] + m2),
-        g * comb1.lin (kComb1Taps[2] + m3),
-        g * loopGain[1] * tapHigh[0].tick (tapLow[0].tick (comb2.lin (kComb2Taps[0] + m2))),
-        g * comb2.lin (kComb2Taps[1] + m3),
-        g * comb2.lin (kComb2Taps[2] + m1),
-        g * loopGain[2] * tapHigh[1].tick (tapLow[1].tick (comb3.lin (kComb3Taps[0] + m1))),
-        g * comb3.lin (kComb3Taps[1] + m2),
-        g * comb3.lin (kComb3Taps[2] + m3),
-        kFixedTapGain[0] * comb1.read (fixedTap[0]),
-        kFixedTapGain[1] * comb2.read (fixedTap[1]),
-        kFixedTapGain[2] * comb3.read (fixedTap[2]),
-    };
-    // The four sums side by side, one per lane; a sign is exactly ±1, so each lane adds or subtracts
-    // its taps in the table's order whichever way it is computed.
-    float s[4];
-#if defined(__SSE__)
-    __m128 sums = _mm_mul_ps (_mm_load_ps (kOutputSignsByTap[0]), _mm_set1_ps (taps[0]));
-    for (int j = 1; j < 12; ++j)
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_load_ps (kOutputSignsByTap[j]), _mm_set1_ps (taps[j])));
-    _mm_storeu_ps (s, sums);
-#else
-    for (int k = 0; k < 4; ++k)
+void Reverb::process (const Steps& steps, float* left, float* right, int n) noexcept
+{
+    for (int done = 0; done < n;)
     {
-        float sum = kOutputSignsByTap[0][k] * taps[0];
-        for (int j = 1; j < 12; ++j)
-            sum = sum + kOutputSignsByTap[j][k] * taps[j];
-        s[k] = sum;
+        const int run = std::min (n - done, kMostSteps);
+        const Steps part { steps.x + done, steps.pre + done, steps.preNext + done, steps.preFrac + done,
+                           steps.rearAmt + done };
+        processRun (part, left + done, right + done, run);
+        done += run;
     }
-#endif
+}
 
-    const auto in = static_cast<float> (loopInput) * a;
-    feedLoops (in, r1, r2, r3);
+void Reverb::processRun (const Steps& steps, float* left, float* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    snapLevel = false;
 
-    out1.write (kOutputScale * s[0]);
-    out2.write (kOutputScale * s[1]);
-    out3.write (kOutputScale * s[2]);
-    out4.write (kOutputScale * s[3]);
-
-    const auto early = static_cast<float> (earlyGain);
-    left = early * eL + level * out1.read (frontOffset + kFrontLeftExtra);
-    right = early * eR + level * out2.read (frontOffset);
-
-    if (rearAmt > 0.0f)
+    // The input stage, the early taps behind the predelay, the allpasses and the loops, step by step:
+    // each loop reads its comb a whole loop back, damps it and writes it again.
+    const int32_t diffusedAt = diffused.pos;
+    const int32_t at1 = comb1.pos, at2 = comb2.pos, at3 = comb3.pos;
+    const auto loopScale = static_cast<float> (loopInput);
+    for (int k = 0; k < n; ++k)
     {
-        const auto gr = static_cast<float> (rearGain * earlyGain);
-        const float rl = -gr * diffused.read (rearTap) + level * out3.read (rearOffset);
-        const float rr = gr * diffused.read (rearTap + kRearRightExtra) + level * out4.read (rearOffset + kRearRightExtra);
-        left = left + (rl - left) * rearAmt;
-        right = right + (rr - right) * rearAmt;
+        level = level + (levelTarget - level) * kLevelGlide;
+        levels[static_cast<size_t> (k)] = level;
+        const float x = steps.x[k];
+        dcState = static_cast<float> ((1.0 - dcCoef) * x + dcCoef * dcState);
+        const float h = x - dcState;
+        input.write (tone (kReverbTone, h, h1, h2, h3, y1));
+
+        const int32_t preNow = steps.pre[k];
+        float t[6];
+        for (int i = 0; i < 6; ++i)
+            t[i] = input.readAfter (preNow + kEarlyTaps[i]);
+        const float frac = steps.preFrac[k];
+        if (frac > 0.0f)
+            for (int i = 0; i < 6; ++i)
+                t[i] = t[i] + (input.readAfter (steps.preNext[k] + kEarlyTaps[i]) - t[i]) * frac;
+
+        earlyRight[static_cast<size_t> (k)] = kEarlyB * t[1] - kEarlyA * t[0] - kEarlyC * t[2];
+        earlyLeft[static_cast<size_t> (k)] = kEarlyA * t[3] - kEarlyB * t[4] + kEarlyC * t[5];
+
+        const float a = allpass (ap3, apLen[2], allpass (ap2, apLen[1], allpass (ap1, apLen[0], t[0])));
+        diffused.write (a);
+        feedLoops (loopScale * a, comb1.read (combLen[0]), comb2.read (combLen[1]), comb3.read (combLen[2]));
+    }
+
+    // The output taps, as each step read them before its own write to the combs.
+    const auto g = static_cast<float> (tapGain);
+    const auto early = static_cast<float> (earlyGain);
+    const auto gr = static_cast<float> (rearGain * earlyGain);
+    for (int k = 0; k < n; ++k)
+    {
+        advanceSweeps();
+        const double m1 = sweepPos[0], m2 = sweepPos[1], m3 = sweepPos[2];
+        const int32_t c1 = at1 + k, c2 = at2 + k, c3 = at3 + k;
+        const float taps[12] {
+            g * comb1.linAt (c1, kComb1Taps[0] + m1),
+            g * comb1.linAt (c1, kComb1Taps[1] + m2),
+            g * comb1.linAt (c1, kComb1Taps[2] + m3),
+            g * loopGain[1] * tapHigh[0].tick (tapLow[0].tick (comb2.linAt (c2, kComb2Taps[0] + m2))),
+            g * comb2.linAt (c2, kComb2Taps[1] + m3),
+            g * comb2.linAt (c2, kComb2Taps[2] + m1),
+            g * loopGain[2] * tapHigh[1].tick (tapLow[1].tick (comb3.linAt (c3, kComb3Taps[0] + m1))),
+            g * comb3.linAt (c3, kComb3Taps[1] + m2),
+            g * comb3.linAt (c3, kComb3Taps[2] + m3),
+            kFixedTapGain[0] * comb1.readAt (c1, fixedTap[0]),
+            kFixedTapGain[1] * comb2.readAt (c2, fixedTap[1]),
+            kFixedTapGain[2] * comb3.readAt (c3, fixedTap[2]),
+        };
+        // The four sums side by side, one per lane; a sign is exactly ±1, so each lane adds or
+        // subtracts its taps in the table's order whichever way it is computed.
+        float s[4];
+#if defined(__SSE__)
+        __m128 sums = _mm_mul_ps (_mm_load_ps (kOutputSignsByTap[0]), _mm_set1_ps (taps[0]));
+        for (int j = 1; j < 12; ++j)
+            sums = _mm_add_ps (sums, _mm_mul_ps (_mm_load_ps (kOutputSignsByTap[j]), _mm_set1_ps (taps[j])));
+        _mm_storeu_ps (s, sums);
+#else
+        for (int q = 0; q < 4; ++q)
+        {
+            float sum = kOutputSignsByTap[0][q] * taps[0];
+            for (int j = 1; j < 12; ++j)
+                sum = sum + kOutputSignsByTap[j][q] * taps[j];
+            s[q] = sum;
+        }
+#endif
+        out1.write (kOutputScale * s[0]);
+        out2.write (kOutputScale * s[1]);
+        out3.write (kOutputScale * s[2]);
+        out4.write (kOutputScale * s[3]);
+
+        const float lv = levels[static_cast<size_t> (k)];
+        float l = early * earlyLeft[static_cast<size_t> (k)] + lv * out1.read (frontOffset + kFrontLeftExtra);
+        float r = early * earlyRight[static_cast<size_t> (k)] + lv * out2.read (frontOffset);
+        const float rear = steps.rearAmt[k];
+        if (rear > 0.0f)
+        {
+            // The diffused line as it stood after this step's write.
+            const int32_t d = diffusedAt + k + 1;
+            const float rl = -gr * diffused.readAt (d, rearTap) + lv * out3.read (rearOffset);
+            const float rr = gr * diffused.readAt (d, rearTap + kRearRightExtra) + lv * out4.read (rearOffset + kRearRightExtra);
+            l = l + (rl - l) * rear;
+            r = r + (rr - r) * rear;
+        }
+        left[k] = l;
+        right[k] = r;
     }
 }
 } // namespace vr

@@ -14,6 +14,9 @@ namespace vr
 // slowly swept), and the FRONT and REAR output pairs.
 struct Reverb
 {
+    // Steps of process's runs: below every line's length less its longest read.
+    static constexpr int kMostSteps = 128;
+
     double levelScale = 1.0;
     double sweepMs = 2.5;        // largest sweep excursion (60 core samples)
     double earlyGain = 1.0;
@@ -62,6 +65,9 @@ struct Reverb
     };
     LoopLanes loopLanes;
 
+    // A run's values from one stage to the next.
+    std::array<float, kMostSteps> levels {}, earlyLeft {}, earlyRight {};
+
     float levelTarget = 0.0f, level = 0.0f;
     float dcState = 0.0f;
     float h1 = 0.0f, h2 = 0.0f, h3 = 0.0f, y1 = 0.0f;
@@ -80,9 +86,26 @@ struct Reverb
     // What the machine's reset does to the reverb: cleared, sweeps restarted, level snapped.
     void reset();
 
+    // One step on input x with pre, preNext, preFrac and rearAmt as they stand: process on one step.
     void tick (float x, float& left, float& right) noexcept;
 
+    // What the core gives each step: the input and the predelay and output pair settings that tick
+    // takes from the members.
+    struct Steps
+    {
+        const float* x;
+        const int32_t* pre;
+        const int32_t* preNext;
+        const float* preFrac;
+        const float* rearAmt;
+    };
+    // n steps, the same as n ticks, each stage over a run of steps in turn: every line is read at least
+    // one step and at most its length less a run back, so a run's writes ahead of a read leave what it
+    // reads as the step alone would find it.
+    void process (const Steps& steps, float* left, float* right, int n) noexcept;
+
 private:
+    void processRun (const Steps& steps, float* left, float* right, int n) noexcept;
     void startSweeps() noexcept;
     [[gnu::always_inline]] inline void advanceSweeps() noexcept;
     void drawSlopes() noexcept;

@@ -302,8 +302,8 @@ TEST (MachineFrontEnd, PhaseTableChangesTheOutputOnlyByRounding)
 }
 
 // process runs its stages over chunks instead of sample by sample; it must give what tick gives, bit
-// for bit, however the blocks fall: across chunks, watchdog checks, a program change and a watchdog
-// reset (a state poked non-finite part way), at 48 kHz, at rates with a phase table and at one without.
+// for bit, however the blocks fall: across chunks, watchdog checks, a predelay crossfade and an output
+// pair slew in the Reverb, a program change and a watchdog reset (a state poked non-finite part way), at 48 kHz, at rates with a phase table and at one without.
 TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
 {
     for (double rate : { 48000.0, 44100.0, 96000.0, 22050.0, 44100.5, 8000.0, 192000.0 })
@@ -325,6 +325,14 @@ TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
         for (size_t b = 0; at < in.size(); ++b)
         {
             const auto n = std::min (static_cast<size_t> (sizes[b % std::size (sizes)]), in.size() - at);
+            if (b == 1)
+            {
+                // A predelay crossfade and a slew to the other output pair while the Reverb runs.
+                p.predelay = 2;
+                p.outputs = p.outputs != 0 ? 0 : 1;
+                byTick.m.setParams (p);
+                byBlock.m.setParams (p);
+            }
             if (b == 5)
             {
                 p.program = vr::kSpace;

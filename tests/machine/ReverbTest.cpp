@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -234,4 +235,53 @@ TEST (Reverb, SweepsStayWithinTheirRange)
         EXPECT_LE (hi[k], 60.0) << "sweep " << k;
         EXPECT_GT (hi[k] - lo[k], 50.0) << "sweep " << k;
     }
+}
+
+// process runs a block of steps stage by stage, writing each line ahead of its reads; it must give what
+// the same steps give one tick at a time, bit for bit, in runs shorter and longer than its longest, with
+// the predelay at its longest and crossfading, and the output pairs slewing.
+TEST (Reverb, ProcessEqualsTickInAnyRuns)
+{
+    vr::Params p;
+    p.time = 15;
+    ReverbFixture byTick (p), byBlock (p);
+    constexpr int kSteps = 3000;
+    std::vector<float> x (kSteps), rear (kSteps), frac (kSteps);
+    std::vector<int32_t> pre (kSteps), next (kSteps);
+    uint32_t s = 12345;
+    for (int n = 0; n < kSteps; ++n)
+    {
+        s = s * 1664525u + 1013904223u;
+        x[static_cast<size_t> (n)] = static_cast<float> (s >> 8) * 0x1p-24f - 0.5f;
+        // Longest predelay, crossfading to none over the middle third; FRONT to REAR and back.
+        const bool fading = n >= kSteps / 3 && n < 2 * kSteps / 3;
+        pre[static_cast<size_t> (n)] = 3 * 516;
+        next[static_cast<size_t> (n)] = fading ? 0 : 3 * 516;
+        frac[static_cast<size_t> (n)] = fading ? static_cast<float> (n - kSteps / 3) / (kSteps / 3.0f) : 0.0f;
+        rear[static_cast<size_t> (n)] = n < kSteps / 2 ? std::min (1.0f, n / 1000.0f) : 0.0f;
+    }
+
+    std::vector<float> tickL (kSteps), tickR (kSteps), blockL (kSteps), blockR (kSteps);
+    for (size_t n = 0; n < kSteps; ++n)
+    {
+        byTick.reverb.pre = pre[n];
+        byTick.reverb.preNext = next[n];
+        byTick.reverb.preFrac = frac[n];
+        byTick.reverb.rearAmt = rear[n];
+        byTick.reverb.tick (x[n], tickL[n], tickR[n]);
+    }
+    const int runs[] { 1, 127, 128, 129, 500, 3 };
+    for (size_t at = 0, r = 0; at < kSteps; ++r)
+    {
+        const auto n = std::min (static_cast<size_t> (runs[r % std::size (runs)]), kSteps - at);
+        const vr::Reverb::Steps steps { x.data() + at, pre.data() + at, next.data() + at, frac.data() + at, rear.data() + at };
+        byBlock.reverb.process (steps, blockL.data() + at, blockR.data() + at, static_cast<int> (n));
+        at += n;
+    }
+    EXPECT_EQ (0, std::memcmp (tickL.data(), blockL.data(), sizeof (float) * kSteps));
+    EXPECT_EQ (0, std::memcmp (tickR.data(), blockR.data(), sizeof (float) * kSteps));
+    double energy = 0.0;
+    for (size_t n = kSteps / 2; n < kSteps; ++n)
+        energy += static_cast<double> (blockL[n]) * blockL[n];
+    EXPECT_GT (energy, 1.0);
 }
