@@ -82,6 +82,66 @@ void setCoefficients (FirstOrder& target, const FirstOrder& from)
     target.b1 = from.b1;
     target.a1 = from.a1;
 }
+
+// The three loops' damping and gain over a run of steps, their states held in registers until keep.
+// Each lane runs the float steps of its loop's sections in their order: bit for bit what the sections
+// give one by one.
+class Loops
+{
+public:
+#if defined(__SSE__)
+    explicit Loops (const Reverb::LoopLanes& l)
+        : lowB0 (_mm_load_ps (l.lowB0)), lowB1 (_mm_load_ps (l.lowB1)), lowA1 (_mm_load_ps (l.lowA1)),
+          highB0 (_mm_load_ps (l.highB0)), highB1 (_mm_load_ps (l.highB1)), highA1 (_mm_load_ps (l.highA1)),
+          gain (_mm_load_ps (l.gain)), lowX1 (_mm_load_ps (l.lowX1)), lowY1 (_mm_load_ps (l.lowY1)),
+          highX1 (_mm_load_ps (l.highX1)), highY1 (_mm_load_ps (l.highY1))
+    {
+    }
+
+    void keep (Reverb::LoopLanes& l) const noexcept
+    {
+        _mm_store_ps (l.lowX1, lowX1);
+        _mm_store_ps (l.lowY1, lowY1);
+        _mm_store_ps (l.highX1, highX1);
+        _mm_store_ps (l.highY1, highY1);
+    }
+
+    // What each comb takes: in less the loop's gain times its damped read r[k].
+    void feed (float in, float r1, float r2, float r3, float* w) noexcept
+    {
+        const __m128 reads = _mm_setr_ps (r1, r2, r3, 0.0f);
+        const __m128 low = section (reads, lowB0, lowB1, lowA1, lowX1, lowY1);
+        const __m128 high = section (low, highB0, highB1, highA1, highX1, highY1);
+        _mm_store_ps (w, _mm_sub_ps (_mm_set1_ps (in), _mm_mul_ps (gain, high)));
+    }
+
+private:
+    static __m128 section (__m128 x, __m128 b0, __m128 b1, __m128 a1, __m128& x1, __m128& y1) noexcept
+    {
+        const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1)), _mm_mul_ps (a1, y1));
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    __m128 lowB0, lowB1, lowA1, highB0, highB1, highA1, gain;
+    __m128 lowX1, lowY1, highX1, highY1;
+#else
+    explicit Loops (Reverb& r) : reverb (r) {}
+    void keep (Reverb::LoopLanes&) const noexcept {}
+
+    void feed (float in, float r1, float r2, float r3, float* w) noexcept
+    {
+        auto& r = reverb;
+        w[0] = in - r.loopGain[0] * r.loopHigh[0].tick (r.loopLow[0].tick (r1));
+        w[1] = in - r.loopGain[1] * r.loopHigh[1].tick (r.loopLow[1].tick (r2));
+        w[2] = in - r.loopGain[2] * r.loopHigh[2].tick (r.loopLow[2].tick (r3));
+    }
+
+private:
+    Reverb& reverb;
+#endif
+};
 } // namespace
 
 void Reverb::prepare()
@@ -232,33 +292,6 @@ void Reverb::advanceSweeps() noexcept
     }
 }
 
-void Reverb::feedLoops (float in, float r1, float r2, float r3) noexcept
-{
-#if defined(__SSE__)
-    // Each lane runs the float steps of its loop's sections in their order: bit for bit the same.
-    auto& l = loopLanes;
-    auto section = [] (__m128 x, const float* b0, const float* b1, const float* a1, float* x1, float* y1) {
-        const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (b0), x), _mm_mul_ps (_mm_load_ps (b1), _mm_load_ps (x1))),
-                                     _mm_mul_ps (_mm_load_ps (a1), _mm_load_ps (y1)));
-        _mm_store_ps (x1, x);
-        _mm_store_ps (y1, y);
-        return y;
-    };
-    const __m128 reads = _mm_setr_ps (r1, r2, r3, 0.0f);
-    const __m128 low = section (reads, l.lowB0, l.lowB1, l.lowA1, l.lowX1, l.lowY1);
-    const __m128 high = section (low, l.highB0, l.highB1, l.highA1, l.highX1, l.highY1);
-    alignas (16) float w[4];
-    _mm_store_ps (w, _mm_sub_ps (_mm_set1_ps (in), _mm_mul_ps (_mm_load_ps (l.gain), high)));
-    comb1.write (w[0]);
-    comb2.write (w[1]);
-    comb3.write (w[2]);
-#else
-    comb1.write (in - loopGain[0] * loopHigh[0].tick (loopLow[0].tick (r1)));
-    comb2.write (in - loopGain[1] * loopHigh[1].tick (loopLow[1].tick (r2)));
-    comb3.write (in - loopGain[2] * loopHigh[2].tick (loopLow[2].tick (r3)));
-#endif
-}
-
 void Reverb::tick (float x, float& left, float& right) noexcept
 {
     const Steps one { &x, &pre, &preNext, &preFrac, &rearAmt };
@@ -284,18 +317,27 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
     snapLevel = false;
 
     // The input stage, the early taps behind the predelay, the allpasses and the loops, step by step:
-    // each loop reads its comb a whole loop back, damps it and writes it again.
+    // each loop reads its comb a whole loop back, damps it and writes it again. The states that carry
+    // from step to step stay in registers over the run.
     const int32_t diffusedAt = diffused.pos;
     const int32_t at1 = comb1.pos, at2 = comb2.pos, at3 = comb3.pos;
     const auto loopScale = static_cast<float> (loopInput);
+    const auto dcKeep = 1.0 - dcCoef;
+    const float glideTarget = levelTarget;
+    float glide = level, dc = dcState, t1 = h1, t2 = h2, t3 = h3, tOut = y1;
+#if defined(__SSE__)
+    Loops loops (loopLanes);
+#else
+    Loops loops (*this);
+#endif
     for (int k = 0; k < n; ++k)
     {
-        level = level + (levelTarget - level) * kLevelGlide;
-        levels[static_cast<size_t> (k)] = level;
+        glide = glide + (glideTarget - glide) * kLevelGlide;
+        levels[static_cast<size_t> (k)] = glide;
         const float x = steps.x[k];
-        dcState = static_cast<float> ((1.0 - dcCoef) * x + dcCoef * dcState);
-        const float h = x - dcState;
-        input.write (tone (kReverbTone, h, h1, h2, h3, y1));
+        dc = static_cast<float> (dcKeep * x + dcCoef * dc);
+        const float h = x - dc;
+        input.write (tone (kReverbTone, h, t1, t2, t3, tOut));
 
         const int32_t preNow = steps.pre[k];
         float t[6];
@@ -311,13 +353,26 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
 
         const float a = allpass (ap3, apLen[2], allpass (ap2, apLen[1], allpass (ap1, apLen[0], t[0])));
         diffused.write (a);
-        feedLoops (loopScale * a, comb1.read (combLen[0]), comb2.read (combLen[1]), comb3.read (combLen[2]));
+        alignas (16) float w[4];
+        loops.feed (loopScale * a, comb1.read (combLen[0]), comb2.read (combLen[1]), comb3.read (combLen[2]), w);
+        comb1.write (w[0]);
+        comb2.write (w[1]);
+        comb3.write (w[2]);
     }
+    loops.keep (loopLanes);
+    level = glide;
+    dcState = dc;
+    h1 = t1;
+    h2 = t2;
+    h3 = t3;
+    y1 = tOut;
 
     // The output taps, as each step read them before its own write to the combs.
     const auto g = static_cast<float> (tapGain);
     const auto early = static_cast<float> (earlyGain);
     const auto gr = static_cast<float> (rearGain * earlyGain);
+    const float gainB = g * loopGain[1], gainC = g * loopGain[2];
+    FirstOrder lowB = tapLow[0], highB = tapHigh[0], lowC = tapLow[1], highC = tapHigh[1];
     for (int k = 0; k < n; ++k)
     {
         advanceSweeps();
@@ -327,10 +382,10 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
             g * comb1.linAt (c1, kComb1Taps[0] + m1),
             g * comb1.linAt (c1, kComb1Taps[1] + m2),
             g * comb1.linAt (c1, kComb1Taps[2] + m3),
-            g * loopGain[1] * tapHigh[0].tick (tapLow[0].tick (comb2.linAt (c2, kComb2Taps[0] + m2))),
+            gainB * highB.tick (lowB.tick (comb2.linAt (c2, kComb2Taps[0] + m2))),
             g * comb2.linAt (c2, kComb2Taps[1] + m3),
             g * comb2.linAt (c2, kComb2Taps[2] + m1),
-            g * loopGain[2] * tapHigh[1].tick (tapLow[1].tick (comb3.linAt (c3, kComb3Taps[0] + m1))),
+            gainC * highC.tick (lowC.tick (comb3.linAt (c3, kComb3Taps[0] + m1))),
             g * comb3.linAt (c3, kComb3Taps[1] + m2),
             g * comb3.linAt (c3, kComb3Taps[2] + m3),
             kFixedTapGain[0] * comb1.readAt (c1, fixedTap[0]),
@@ -375,5 +430,9 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
         left[k] = l;
         right[k] = r;
     }
+    tapLow[0] = lowB;
+    tapHigh[0] = highB;
+    tapLow[1] = lowC;
+    tapHigh[1] = highC;
 }
 } // namespace vr

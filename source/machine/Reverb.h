@@ -109,7 +109,5 @@ private:
     void startSweeps() noexcept;
     [[gnu::always_inline]] inline void advanceSweeps() noexcept;
     void drawSlopes() noexcept;
-    // Writes each comb the loop input less its damped, scaled read r[k].
-    [[gnu::always_inline]] inline void feedLoops (float in, float r1, float r2, float r3) noexcept;
 };
 } // namespace vr
