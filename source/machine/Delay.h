@@ -44,6 +44,10 @@ struct Delay
     // step itself would have read as long as no later write of the run has reached the place read yet:
     // from 1 (lin: more than 1) to the line's length less the run's steps back.
     float readAt (int32_t at, int32_t d) const noexcept { return buf[static_cast<size_t> ((at - d) & mask)]; }
+    // write for such a run: the step that writes place `at`, without moving pos; skip moves it on past
+    // the run's n steps afterwards.
+    void writeAt (int32_t at, float x) noexcept { buf[static_cast<size_t> (at & mask)] = x; }
+    void skip (int32_t n) noexcept { pos = (pos + n) & mask; }
     float linAt (int32_t at, double d) const noexcept
     {
         const double u = static_cast<double> (at & mask) - d + static_cast<double> (mask + 1);

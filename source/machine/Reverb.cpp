@@ -319,7 +319,7 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
     // The input stage, the early taps behind the predelay, the allpasses and the loops, step by step:
     // each loop reads its comb a whole loop back, damps it and writes it again. The states that carry
     // from step to step stay in registers over the run.
-    const int32_t diffusedAt = diffused.pos;
+    const int32_t inputAt = input.pos, ap1At = ap1.pos, ap2At = ap2.pos, ap3At = ap3.pos, diffusedAt = diffused.pos;
     const int32_t at1 = comb1.pos, at2 = comb2.pos, at3 = comb3.pos;
     const auto loopScale = static_cast<float> (loopInput);
     const auto dcKeep = 1.0 - dcCoef;
@@ -337,28 +337,33 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
         const float x = steps.x[k];
         dc = static_cast<float> (dcKeep * x + dcCoef * dc);
         const float h = x - dc;
-        input.write (tone (kReverbTone, h, t1, t2, t3, tOut));
+        const int32_t at = inputAt + k;
+        input.writeAt (at, tone (kReverbTone, h, t1, t2, t3, tOut));
 
         const int32_t preNow = steps.pre[k];
         float t[6];
         for (int i = 0; i < 6; ++i)
-            t[i] = input.readAfter (preNow + kEarlyTaps[i]);
+            t[i] = input.readAt (at, preNow + kEarlyTaps[i]);
         const float frac = steps.preFrac[k];
         if (frac > 0.0f)
             for (int i = 0; i < 6; ++i)
-                t[i] = t[i] + (input.readAfter (steps.preNext[k] + kEarlyTaps[i]) - t[i]) * frac;
+                t[i] = t[i] + (input.readAt (at, steps.preNext[k] + kEarlyTaps[i]) - t[i]) * frac;
 
         earlyRight[static_cast<size_t> (k)] = kEarlyB * t[1] - kEarlyA * t[0] - kEarlyC * t[2];
         earlyLeft[static_cast<size_t> (k)] = kEarlyA * t[3] - kEarlyB * t[4] + kEarlyC * t[5];
 
-        const float a = allpass (ap3, apLen[2], allpass (ap2, apLen[1], allpass (ap1, apLen[0], t[0])));
-        diffused.write (a);
+        const float a = allpassAt (ap3, ap3At + k, apLen[2],
+                                   allpassAt (ap2, ap2At + k, apLen[1], allpassAt (ap1, ap1At + k, apLen[0], t[0])));
+        diffused.writeAt (diffusedAt + k, a);
         alignas (16) float w[4];
-        loops.feed (loopScale * a, comb1.read (combLen[0]), comb2.read (combLen[1]), comb3.read (combLen[2]), w);
-        comb1.write (w[0]);
-        comb2.write (w[1]);
-        comb3.write (w[2]);
+        loops.feed (loopScale * a, comb1.readAt (at1 + k, combLen[0]), comb2.readAt (at2 + k, combLen[1]),
+                    comb3.readAt (at3 + k, combLen[2]), w);
+        comb1.writeAt (at1 + k, w[0]);
+        comb2.writeAt (at2 + k, w[1]);
+        comb3.writeAt (at3 + k, w[2]);
     }
+    for (auto* line : { &input, &ap1, &ap2, &ap3, &diffused, &comb1, &comb2, &comb3 })
+        line->skip (n);
     loops.keep (loopLanes);
     level = glide;
     dcState = dc;
@@ -373,6 +378,7 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
     const auto gr = static_cast<float> (rearGain * earlyGain);
     const float gainB = g * loopGain[1], gainC = g * loopGain[2];
     FirstOrder lowB = tapLow[0], highB = tapHigh[0], lowC = tapLow[1], highC = tapHigh[1];
+    const int32_t o1 = out1.pos, o2 = out2.pos, o3 = out3.pos, o4 = out4.pos;
     for (int k = 0; k < n; ++k)
     {
         advanceSweeps();
@@ -409,27 +415,31 @@ void Reverb::processRun (const Steps& steps, float* left, float* right, int n) n
             s[q] = sum;
         }
 #endif
-        out1.write (kOutputScale * s[0]);
-        out2.write (kOutputScale * s[1]);
-        out3.write (kOutputScale * s[2]);
-        out4.write (kOutputScale * s[3]);
+        out1.writeAt (o1 + k, kOutputScale * s[0]);
+        out2.writeAt (o2 + k, kOutputScale * s[1]);
+        out3.writeAt (o3 + k, kOutputScale * s[2]);
+        out4.writeAt (o4 + k, kOutputScale * s[3]);
 
+        // The output lines as they stand after this step's write.
         const float lv = levels[static_cast<size_t> (k)];
-        float l = early * earlyLeft[static_cast<size_t> (k)] + lv * out1.read (frontOffset + kFrontLeftExtra);
-        float r = early * earlyRight[static_cast<size_t> (k)] + lv * out2.read (frontOffset);
+        float l = early * earlyLeft[static_cast<size_t> (k)] + lv * out1.readAt (o1 + k + 1, frontOffset + kFrontLeftExtra);
+        float r = early * earlyRight[static_cast<size_t> (k)] + lv * out2.readAt (o2 + k + 1, frontOffset);
         const float rear = steps.rearAmt[k];
         if (rear > 0.0f)
         {
             // The diffused line as it stood after this step's write.
             const int32_t d = diffusedAt + k + 1;
-            const float rl = -gr * diffused.readAt (d, rearTap) + lv * out3.read (rearOffset);
-            const float rr = gr * diffused.readAt (d, rearTap + kRearRightExtra) + lv * out4.read (rearOffset + kRearRightExtra);
+            const float rl = -gr * diffused.readAt (d, rearTap) + lv * out3.readAt (o3 + k + 1, rearOffset);
+            const float rr = gr * diffused.readAt (d, rearTap + kRearRightExtra)
+                           + lv * out4.readAt (o4 + k + 1, rearOffset + kRearRightExtra);
             l = l + (rl - l) * rear;
             r = r + (rr - r) * rear;
         }
         left[k] = l;
         right[k] = r;
     }
+    for (auto* line : { &out1, &out2, &out3, &out4 })
+        line->skip (n);
     tapLow[0] = lowB;
     tapHigh[0] = highB;
     tapLow[1] = lowC;
