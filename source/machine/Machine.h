@@ -212,6 +212,11 @@ private:
     void echoStep (float x, float& left, float& right) noexcept;
     void phaseStep (float x, float& left, float& right) noexcept;
     void chorusStep (float x, float& left, float& right) noexcept;
+    // n core steps of the Chorus on the converter's outputs d, as n coreSteps would run them while no
+    // program change is pending; out takes their {left, right} pairs.
+    void chorusSteps (const float* d, double* out, int n) noexcept;
+    // The Chorus after this step's input went into ram, which now writes place `after` next.
+    void chorusMix (int32_t after, float& left, float& right) noexcept;
 
     // `ram` read `extra` core samples behind the predelay, after this sample's write, following the
     // predelay crossfade while it runs. The fractional form interpolates.

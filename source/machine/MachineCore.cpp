@@ -166,11 +166,15 @@ void Machine::takeFilterAndConvert (const Machine& lead, int n) noexcept
 void Machine::convertOutput (int n) noexcept
 {
     const int steps = coreSteps (n);
-    // The Reverb with no program change to come runs its steps as a block: the schedule, which does
-    // not hear the program, first, then the program over them all.
+    // The Reverb and the Chorus with no program change to come run their steps as a block: the
+    // Reverb's schedule, which does not hear the program, first, then the program over them all.
     if (programNow == kReverb && programState == 0 && params.program == kReverb)
     {
         reverbSteps (coreIn.data(), coreOut.data(), steps);
+    }
+    else if (programNow == kChorus && programState == 0 && params.program == kChorus)
+    {
+        chorusSteps (coreIn.data(), coreOut.data(), steps);
     }
     else
     {

@@ -64,10 +64,47 @@ void Machine::phaseStep (float x, float& left, float& right) noexcept
 
 void Machine::chorusStep (float x, float& left, float& right) noexcept
 {
-    ram.write (x);
-    float t[4];
+    const int32_t at = ram.pos;
+    ram.writeAt (at, x);
+    ram.skip (1);
+    chorusMix (at + 1, left, right);
+}
+
+void Machine::chorusSteps (const float* d, double* out, int n) noexcept
+{
+    const int32_t ramAt = ram.pos;
+    for (int k = 0; k < n; ++k)
+    {
+        scheduleStep();
+        ram.writeAt (ramAt + k, inFade * d[k]);
+        float left, right;
+        chorusMix (ramAt + k + 1, left, right);
+        Pair::fromFloats (outFade * left, outFade * right).store (out + 2 * k);
+    }
+    ram.skip (n);
+}
+
+void Machine::chorusMix (int32_t after, float& left, float& right) noexcept
+{
+    // The four taps behind the predelay (predelayedLin), side by side; `after` is the place after
+    // this step's write.
+    double now[4], next[4];
     for (size_t j = 0; j < 4; ++j)
-        t[j] = predelayedLin (kChorusTaps[j] + drift[j].smooth);
+    {
+        const double extra = kChorusTaps[j] + drift[j].smooth;
+        now[j] = (predelayCur + extra) + 1.0;
+        next[j] = (predelayNext + extra) + 1.0;
+    }
+    float t[4];
+    ram.linAt4 (after, now, t);
+    if (predelayFade != 0)
+    {
+        float to[4];
+        ram.linAt4 (after, next, to);
+        const float frac = fadeFraction (predelayFade);
+        for (size_t j = 0; j < 4; ++j)
+            t[j] = t[j] + (to[j] - t[j]) * frac;
+    }
 
     // If the lever returns to the mode being faded from, both rows are that mode and it sounds at
     // once; the fraction stays where it was and a later change carries on from there.

@@ -302,47 +302,56 @@ TEST (MachineFrontEnd, PhaseTableChangesTheOutputOnlyByRounding)
 }
 
 // process runs its stages over chunks instead of sample by sample; it must give what tick gives, bit
-// for bit, however the blocks fall: across chunks, watchdog checks, a predelay crossfade and an output
-// pair slew in the Reverb, a program change and a watchdog reset (a state poked non-finite part way), at 48 kHz, at rates with a phase table and at one without.
+// for bit, however the blocks fall: across chunks, watchdog checks, a watchdog reset (a state poked
+// non-finite part way), a predelay crossfade and an output pair slew in the Reverb and in the Chorus
+// (which run their steps as blocks) and a program change, at 48 kHz, at rates with a phase table and
+// at one without.
 TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
 {
+    for (int program : { vr::kReverb, vr::kChorus })
     for (double rate : { 48000.0, 44100.0, 96000.0, 22050.0, 44100.5, 8000.0, 192000.0 })
     {
-        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        SCOPED_TRACE (testing::Message() << "program " << program << ", " << rate << " Hz");
         vr::Params p;   // hiss on
+        p.program = program;
         p.mix = 0.6f;
         p.wetOnly = false;
         p.predelay = 0;
         MachineFixture byTick (rate, p), byBlock (rate, p);
-        auto in = sine (300, rate, 0.4, 6000);
+        // Long enough for the predelay's crossfade, which the scheduler starts 115 ms after the
+        // watchdog's reset at the latest.
+        auto in = sine (300, rate, 0.4, std::max (6000, static_cast<int> (0.4 * rate)));
         in[777] = kNaN;
 
         std::vector<float> tickL, tickR, tickWet, tickDry;
-        bool resetByWatchdog = false;
+        bool resetByWatchdog = false, moved = false, changed = false, sawCrossfade = false;
         std::vector<float> blockL (in.size()), blockR (in.size()), blockWet (in.size()), blockDry (in.size());
         const int sizes[] { 1, 7, 256, 300, 513, 2, 1000, 64 };
         size_t at = 0;
         for (size_t b = 0; at < in.size(); ++b)
         {
             const auto n = std::min (static_cast<size_t> (sizes[b % std::size (sizes)]), in.size() - at);
-            if (b == 1)
-            {
-                // A predelay crossfade and a slew to the other output pair while the Reverb runs.
-                p.predelay = 2;
-                p.outputs = p.outputs != 0 ? 0 : 1;
-                byTick.m.setParams (p);
-                byBlock.m.setParams (p);
-            }
-            if (b == 5)
-            {
-                p.program = vr::kSpace;
-                byTick.m.setParams (p);
-                byBlock.m.setParams (p);
-            }
             if (b == 9)
             {
                 byTick.m.inFilter[0].z1 = kNaN;
                 byBlock.m.inFilter[0].z1 = kNaN;
+            }
+            if (resetByWatchdog && ! moved)
+            {
+                moved = true;
+                // After the watchdog's reset, which snaps every setting, the levers move: a predelay
+                // crossfade and a slew to the other output pair.
+                p.predelay = 3;
+                p.outputs = p.outputs != 0 ? 0 : 1;
+                byTick.m.setParams (p);
+                byBlock.m.setParams (p);
+            }
+            if (! changed && at >= in.size() * 3 / 4)
+            {
+                changed = true;
+                p.program = vr::kSpace;
+                byTick.m.setParams (p);
+                byBlock.m.setParams (p);
             }
             for (size_t i = at; i < at + n; ++i)
             {
@@ -354,11 +363,13 @@ TEST (MachineFrontEnd, ProcessEqualsTickInAnyBlocks)
                 tickR.push_back (r);
                 tickWet.push_back (byTick.m.wet);
                 tickDry.push_back (byTick.m.dry);
+                sawCrossfade = sawCrossfade || byTick.m.predelayFade != 0;
             }
             byBlock.m.process (in.data() + at, blockL.data() + at, blockR.data() + at, blockWet.data() + at,
                                blockDry.data() + at, static_cast<int> (n));
             at += n;
         }
+        EXPECT_TRUE (sawCrossfade);
         EXPECT_TRUE (bitIdentical (tickL, blockL));
         EXPECT_TRUE (bitIdentical (tickR, blockR));
         EXPECT_TRUE (bitIdentical (tickWet, blockWet));
