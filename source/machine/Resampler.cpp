@@ -166,8 +166,16 @@ bool Resampler::sameStateAs (const Resampler& other) const noexcept
 
 void Resampler::takeStateOf (const Resampler& other) noexcept
 {
-    std::copy (other.ring.begin(), other.ring.end(), ring.begin());
-    std::copy (other.history.begin(), other.history.end(), history.begin());
+    if (phaseCount == 0)
+    {
+        std::copy (other.ring.begin(), other.ring.end(), ring.begin());
+    }
+    else
+    {
+        // Only what a window can still read (as sameStateAs compares it): the rest is never read again.
+        const int32_t reach = std::min (other.pos, phaseLast + half + 2);
+        std::copy_n (other.history.begin() + (other.pos - reach), reach, history.begin() + (other.pos - reach));
+    }
     pos = other.pos;
     whole = other.whole;
     phase = other.phase;
@@ -774,11 +782,6 @@ int32_t Resampler::pushPairBlock (Resampler& a, Resampler& b, const float* xa, c
 int32_t Resampler::pushTwoPairsBlock (Resampler* const* rs, const float* const* x, int n, float* const* out,
                                       int32_t* queued) noexcept
 {
-    if (rs[0]->phaseCount == 0)
-    {
-        pushPairBlock (*rs[0], *rs[1], x[0], x[1], n, out[0], out[1], queued);
-        return pushPairBlock (*rs[2], *rs[3], x[2], x[3], n, out[2], out[3], queued);
-    }
 #if VR_WIDE_SUMS
     if (rs[0]->wide)
         return PhaseBlocks::twoPairsWide (rs, x, n, out, queued);

@@ -127,7 +127,8 @@ struct Resampler
     // Whether `other`, set up alike, stands exactly where this converter does: the same samples held
     // and the same position, so that the same pushes give both the same outputs.
     bool sameStateAs (const Resampler& other) const noexcept;
-    // Takes the samples and the position of `other`, set up alike, without allocating.
+    // Takes the samples a window can still read and the position of `other`, set up alike, without
+    // allocating.
     void takeStateOf (const Resampler& other) noexcept;
 
     // How the phase table's sums run. `plain` runs on every x86-64 processor (SSE2, two taps per
