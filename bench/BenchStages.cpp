@@ -137,22 +137,38 @@ std::vector<Stage> measureStages (int repeats)
             sink = l;
         });
 
+        // The core as process runs it: the input converter on each core step, then the program's steps
+        // as a block, in runs of the Reverb's longest.
         const size_t n24 = n48 / 2;
         vr::Machine core;
         core.setParams (pluginDefaults());
         core.prepare (48000.0);
+        constexpr size_t kRun = vr::Reverb::kMostSteps;
+        std::vector<float> d (kRun), left (kRun), right (kRun);
+        std::vector<double> pairs (2 * kRun);
         stages[3].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
-            for (size_t i = 0; i < n24; ++i)
+            for (size_t i = 0; i < n24; i += kRun)
             {
-                const double d = core.inputConverter (in[i % frames]);
-                core.coreStep (static_cast<float> (d), l, r);
+                const size_t run = std::min (kRun, n24 - i);
+                for (size_t k = 0; k < run; ++k)
+                    d[k] = static_cast<float> (core.inputConverter (in[(i + k) % frames]));
+                core.reverbSteps (d.data(), pairs.data(), static_cast<int> (run));
             }
-            sink = l + r;
+            sink = static_cast<float> (pairs[0] + pairs[1]);
         });
+        // The program alone, with the settings the core gives it at the defaults.
+        const std::vector<int32_t> pre (kRun, core.predelayCur);
+        const std::vector<float> noFade (kRun, 0.0f), rear (kRun, 1.0f - core.frontAmt);
+        const vr::Reverb::Steps steps { d.data(), pre.data(), pre.data(), noFade.data(), rear.data() };
         stages[4].nsPerFrame[rate] = best (repeats, static_cast<double> (frames), [&] {
-            for (size_t i = 0; i < n24; ++i)
-                core.reverb.tick (in[i % frames], l, r);
-            sink = l + r;
+            for (size_t i = 0; i < n24; i += kRun)
+            {
+                const size_t run = std::min (kRun, n24 - i);
+                for (size_t k = 0; k < run; ++k)
+                    d[k] = in[(i + k) % frames];
+                core.reverb.process (steps, left.data(), right.data(), static_cast<int> (run));
+            }
+            sink = left[0] + right[0];
         });
 
         for (bool allOn : { false, true })
