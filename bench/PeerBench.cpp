@@ -237,8 +237,9 @@ double render (Running& r, const std::vector<std::vector<float>>& noise, long fr
 
 struct Options
 {
-    int repeats = 9;
-    double seconds = 0.5;
+    // What `make bench` runs: the README's figures come from 25 repeats of a second of audio.
+    int repeats = 25;
+    double seconds = 1.0;
     std::optional<std::string> readme;
     juce::String vst3 = TARN_VST3_BUNDLE;
     juce::String lv2 = TARN_LV2_BUNDLE;

@@ -280,9 +280,10 @@ TEST (CommandLine, ProgressBarOnlyOnATerminal)
 {
     TempFolder tmp;
     // Long enough to outlast the moment in which a bar stays hidden, on an idle machine too: 46 s of
-    // audio at 192 kHz through both machines (about three times that moment here).
+    // audio at 192 kHz through both machines in blocks of 16 (about three times that moment here; in
+    // blocks of 256 the machines have become quick enough to finish within it).
     const std::vector<std::string> longJob { "--demo", tmp.path ("long.wav"), "--rate", "192000", "--tail", "40",
-                                             "--set", "dual=1" };
+                                             "--set", "dual=1", "--block", "16" };
 
     const auto shown = runTool (longJob, ErrStream::terminal);
     ASSERT_EQ (shown.exitCode, 0) << shown.err;
