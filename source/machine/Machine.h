@@ -216,7 +216,7 @@ private:
     // program change is pending; out takes their {left, right} pairs.
     void chorusSteps (const float* d, double* out, int n) noexcept;
     // The Chorus after this step's input went into ram, which now writes place `after` next.
-    void chorusMix (int32_t after, float& left, float& right) noexcept;
+    [[gnu::always_inline]] inline void chorusMix (int32_t after, float& left, float& right) noexcept;
 
     // `ram` read `extra` core samples behind the predelay, after this sample's write, following the
     // predelay crossfade while it runs. The fractional form interpolates.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 // Programs 2 and 3: a comb whose delay glides to the PHASE lever (Phase), and four randomly drifting
 // taps mixed by one of four modes (Chorus). Both take their input from `ram` behind the predelay.
@@ -33,6 +36,23 @@ constexpr float kChorusRight[4][4] {
     { 0.0f, 0.70711f, 0.0f, 0.70711f },
     { 0.0f, 0.57735f, 0.57735f, -0.57735f },
 };
+
+// The same weights by mode and tap as {left, right, 0, 0}, for the sums side by side.
+struct ChorusPairs
+{
+    alignas (16) float pairs[4][4][4];
+    constexpr ChorusPairs() : pairs {}
+    {
+        for (int m = 0; m < 4; ++m)
+            for (int j = 0; j < 4; ++j)
+            {
+                pairs[m][j][0] = kChorusLeft[m][j];
+                pairs[m][j][1] = kChorusRight[m][j];
+            }
+    }
+};
+constexpr ChorusPairs kChorusPairTable;
+constexpr auto& kChorusPairs = kChorusPairTable.pairs;
 
 // A mode change crossfades over about 50 ms.
 constexpr float kModeStep = 0.00083333335f;
@@ -88,17 +108,16 @@ void Machine::chorusMix (int32_t after, float& left, float& right) noexcept
 {
     // The four taps behind the predelay (predelayedLin), side by side; `after` is the place after
     // this step's write.
-    double now[4], next[4];
+    double now[4];
     for (size_t j = 0; j < 4; ++j)
-    {
-        const double extra = kChorusTaps[j] + drift[j].smooth;
-        now[j] = (predelayCur + extra) + 1.0;
-        next[j] = (predelayNext + extra) + 1.0;
-    }
+        now[j] = (predelayCur + (kChorusTaps[j] + drift[j].smooth)) + 1.0;
     float t[4];
     ram.linAt4 (after, now, t);
     if (predelayFade != 0)
     {
+        double next[4];
+        for (size_t j = 0; j < 4; ++j)
+            next[j] = (predelayNext + (kChorusTaps[j] + drift[j].smooth)) + 1.0;
         float to[4];
         ram.linAt4 (after, next, to);
         const float frac = fadeFraction (predelayFade);
@@ -127,17 +146,34 @@ void Machine::chorusMix (int32_t after, float& left, float& right) noexcept
         }
     }
     const bool fading = modeFrom >= 0;
-    const auto a = static_cast<size_t> (fading ? modeFrom : static_cast<int32_t> (modeNow));
-    const auto b = static_cast<size_t> (q);
-    const float f = fading ? modeFrac : 0.0f;
-
     float l = 0.0f, r = 0.0f;
-    for (size_t j = 0; j < 4; ++j)
+#if defined(__SSE__)
+    if (! fading)
     {
-        const float wl = kChorusLeft[a][j] + (kChorusLeft[b][j] - kChorusLeft[a][j]) * f;
-        const float wr = kChorusRight[a][j] + (kChorusRight[b][j] - kChorusRight[a][j]) * f;
-        l = l + wl * t[j];
-        r = r + wr * t[j];
+        // No mode change running: the weights are the mode's row itself (the fade's terms are zeros),
+        // left and right summed side by side in the order of the taps.
+        const auto& row = kChorusPairs[q];
+        __m128 sums = _mm_setzero_ps();
+        for (size_t j = 0; j < 4; ++j)
+            sums = _mm_add_ps (sums, _mm_mul_ps (_mm_load_ps (row[j]), _mm_set1_ps (t[j])));
+        alignas (16) float both[4];
+        _mm_store_ps (both, sums);
+        l = both[0];
+        r = both[1];
+    }
+    else
+#endif
+    {
+        const auto a = static_cast<size_t> (fading ? modeFrom : static_cast<int32_t> (modeNow));
+        const auto b = static_cast<size_t> (q);
+        const float f = fading ? modeFrac : 0.0f;
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const float wl = kChorusLeft[a][j] + (kChorusLeft[b][j] - kChorusLeft[a][j]) * f;
+            const float wr = kChorusRight[a][j] + (kChorusRight[b][j] - kChorusRight[a][j]) * f;
+            l = l + wl * t[j];
+            r = r + wr * t[j];
+        }
     }
 
     if (frontAmt < 1.0f)
