@@ -2,21 +2,16 @@
 // process runs on the audio thread: nothing it calls allocates, locks or waits.
 #include "BlockRenderer.h"
 
-#include "machine/Cpu.h"
+#include "GuardedMove.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__SSE__)
 #include <xmmintrin.h>
-#endif
-#if VR_CPU_DISPATCH
-#include <immintrin.h>
 #endif
 
 namespace
@@ -33,95 +28,6 @@ constexpr double kQuietOutputRmsHiss = 1.0e-4;    // -80 dBFS
 float sanitise (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
-}
-
-#if VR_CPU_DISPATCH
-// moveClearingNonFinite where the processor has AVX: the top count % 8 samples through a mask, then
-// eight or sixteen at a time, each stretch read before it is written.
-[[gnu::target ("avx")]] float moveClearingNonFiniteAvx (const float* from, float* to, int count) noexcept
-{
-    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
-    __m256 peaksLow = _mm256_setzero_ps(), peaksHigh = _mm256_setzero_ps();
-    int i = count;
-    if (const int rest = i % 8; rest != 0)
-    {
-        static constexpr int32_t kLanes[16] { -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0 };
-        const __m256i mask = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (kLanes + 8 - rest));
-        const __m256 v = _mm256_maskload_ps (from + i - rest, mask);
-        const __m256 kept = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitude), largest, _CMP_LE_OQ));
-        _mm256_maskstore_ps (to + i - rest, mask, kept);
-        peaksLow = _mm256_and_ps (kept, magnitude);
-        i -= rest;
-    }
-    if (i % 16 != 0)
-    {
-        const __m256 v = _mm256_loadu_ps (from + i - 8);
-        const __m256 kept = _mm256_and_ps (v, _mm256_cmp_ps (_mm256_and_ps (v, magnitude), largest, _CMP_LE_OQ));
-        _mm256_storeu_ps (to + i - 8, kept);
-        peaksHigh = _mm256_and_ps (kept, magnitude);
-        i -= 8;
-    }
-    for (; i >= 16; i -= 16)
-    {
-        const __m256 low = _mm256_loadu_ps (from + i - 16), high = _mm256_loadu_ps (from + i - 8);
-        const __m256 keptLow = _mm256_and_ps (low, _mm256_cmp_ps (_mm256_and_ps (low, magnitude), largest, _CMP_LE_OQ));
-        const __m256 keptHigh = _mm256_and_ps (high, _mm256_cmp_ps (_mm256_and_ps (high, magnitude), largest, _CMP_LE_OQ));
-        _mm256_storeu_ps (to + i - 8, keptHigh);
-        _mm256_storeu_ps (to + i - 16, keptLow);
-        peaksLow = _mm256_max_ps (peaksLow, _mm256_and_ps (keptLow, magnitude));
-        peaksHigh = _mm256_max_ps (peaksHigh, _mm256_and_ps (keptHigh, magnitude));
-    }
-    const __m256 peaks = _mm256_max_ps (peaksLow, peaksHigh);
-    __m128 m = _mm_max_ps (_mm256_castps256_ps128 (peaks), _mm256_extractf128_ps (peaks, 1));
-    m = _mm_max_ps (m, _mm_movehl_ps (m, m));
-    return _mm_cvtss_f32 (_mm_max_ss (m, _mm_shuffle_ps (m, m, 1)));
-}
-#endif
-
-// Moves count samples from `from` to `to`, which may overlap it but lies at or after it, setting every
-// sample that is not finite to 0; returns the largest magnitude moved. It runs from the last sample
-// back, reading each stretch before writing it, so that nothing is overwritten before it is read.
-float moveClearingNonFinite (const float* from, float* to, int count) noexcept
-{
-#if VR_CPU_DISPATCH
-    if (vr::cpu::hasAvx())
-        return moveClearingNonFiniteAvx (from, to, count);
-#endif
-    int i = count;
-    float peak = 0.0f;
-#if defined(__SSE2__)
-    for (; i % 8 != 0; --i)
-    {
-        to[i - 1] = sanitise (from[i - 1]);
-        peak = std::max (peak, std::abs (to[i - 1]));
-    }
-    // Eight at a time, with two running peaks so that each maximum need not wait for the one before:
-    // a magnitude that is not at most the largest float is infinite or not a number.
-    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    auto keep = [magnitude, largest] (__m128 v) { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, magnitude), largest)); };
-    __m128 peaksLow = _mm_set1_ps (peak), peaksHigh = peaksLow;
-    for (; i >= 8; i -= 8)
-    {
-        const __m128 low = keep (_mm_loadu_ps (from + i - 8));
-        const __m128 high = keep (_mm_loadu_ps (from + i - 4));
-        _mm_storeu_ps (to + i - 4, high);
-        _mm_storeu_ps (to + i - 8, low);
-        peaksLow = _mm_max_ps (peaksLow, _mm_and_ps (low, magnitude));
-        peaksHigh = _mm_max_ps (peaksHigh, _mm_and_ps (high, magnitude));
-    }
-    const __m128 peaks = _mm_max_ps (peaksLow, peaksHigh);
-    float lanes[4];
-    _mm_storeu_ps (lanes, peaks);
-    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-#endif
-    for (; i > 0; --i)
-    {
-        to[i - 1] = sanitise (from[i - 1]);
-        peak = std::max (peak, std::abs (to[i - 1]));
-    }
-    return peak;
 }
 
 // Raises peak to the largest magnitude of n samples and adds the sum of their squares to energy, eight
@@ -234,10 +140,8 @@ int BlockRenderer::prepare (double sampleRate, int inputs, int outputs, const Bl
 
     // The dry path waits for the machine's resampling and its own 4 internal samples.
     dryLength = machine1.latency + static_cast<int> (std::round (sampleRate * 4.0 / 48000.0));
-    dryL.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
-    dryR.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
-    dryScratch.assign (static_cast<size_t> (dryLength) + 1, 0.0f);
-    dryPos = 0;
+    dryL.prepare (dryLength);
+    dryR.prepare (dryLength);
 
     // Everything has just been cleared: the first transport start finds every tail gone.
     quietHold = static_cast<int> (std::lround (sampleRate * kQuietHoldSeconds));
@@ -286,9 +190,8 @@ void BlockRenderer::clearMachinesAndDryLines() noexcept
 {
     machine1.reset();
     machine2.reset();
-    std::fill (dryL.begin(), dryL.end(), 0.0f);
-    std::fill (dryR.begin(), dryR.end(), 0.0f);
-    dryPos = 0;
+    dryL.clear();
+    dryR.clear();
 }
 
 void BlockRenderer::clearSound() noexcept
@@ -524,9 +427,8 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
 
     // The dry lines, then the mix, then the output's peak and energy, each over the chunk.
     float keptPeak = 0.0f;
-    delayBlock (s.inL.data(), s.inL.data(), n, dryL, keptPeak);
-    delayBlock (s.inR.data(), s.inR.data(), n, dryR, keptPeak);
-    dryPos = static_cast<int> ((static_cast<int64_t> (dryPos) + n) % (dryLength + 1));
+    dryL.process (s.inL.data(), s.inL.data(), n, keptPeak);
+    dryR.process (s.inR.data(), s.inR.data(), n, keptPeak);
     float* const left = outLeft + start;
     float* const right = outRight + start;
     if (numOuts == 2)
@@ -568,42 +470,12 @@ void BlockRenderer::renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLe
     const float* inRight = buffer.getReadPointer (numIns - 1);
     float* outRight = numOuts == 2 ? buffer.getWritePointer (1) : nullptr;
     float inputPeak = 0.0f;
-    float blockPeak = delayBlock (inRight, outRight, n, dryR, inputPeak);
-    blockPeak = std::max (blockPeak, delayBlock (buffer.getReadPointer (0), buffer.getWritePointer (0), n, dryL, inputPeak));
-    dryPos = static_cast<int> ((static_cast<int64_t> (dryPos) + n) % (dryLength + 1));
+    float blockPeak = dryR.process (inRight, outRight, n, inputPeak);
+    blockPeak = std::max (blockPeak, dryL.process (buffer.getReadPointer (0), buffer.getWritePointer (0), n, inputPeak));
     levels.inputPeak = inputPeak;
     levels.outputPeak = blockPeak;
     // An upper bound is enough for the quiet test: the block counts as quiet only below the floor.
     levels.outputEnergy = static_cast<double> (blockPeak) * blockPeak * numOuts * n;
-}
-
-// The dry line of one channel over a whole block, leaving the line as the sample-by-sample mix loop
-// would: output i is input i - dryLength, older inputs come from the line. `out` may be `in` or null
-// (the line alone); returns the output's peak and raises inputPeak to the peak of the inputs it keeps.
-float BlockRenderer::delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept
-{
-    const int size = dryLength + 1;
-    float* const ring = line.data();
-    // Sample i reads the place after the one it writes: the line's oldest samples, in order, in at
-    // most two runs.
-    const int fromLine = std::min (n, dryLength);
-    const int readAt = dryPos + 1 == size ? 0 : dryPos + 1;
-    const int firstRead = std::min (fromLine, size - readAt);
-    std::copy_n (ring + readAt, firstRead, dryScratch.data());
-    std::copy_n (ring, fromLine - firstRead, dryScratch.data() + firstRead);
-    // The block's last inputs stay in the line for the blocks that follow.
-    const int firstKept = std::max (0, n - size);
-    const int kept = n - firstKept;
-    const auto writeAt = static_cast<int> ((static_cast<int64_t> (dryPos) + firstKept) % size);
-    const int firstWrite = std::min (kept, size - writeAt);
-    inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept, ring + writeAt, firstWrite));
-    inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept + firstWrite, ring, kept - firstWrite));
-    if (out == nullptr)
-        return 0.0f;
-
-    // The block's first inputs move on by the line's length, in one pass with the guard and the peak.
-    const float movedPeak = n > dryLength ? moveClearingNonFinite (in, out + dryLength, n - dryLength) : 0.0f;
-    return std::max (movedPeak, moveClearingNonFinite (dryScratch.data(), out, fromLine));
 }
 
 void BlockRenderer::publishMeters (float blockPeak)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockParams.h"
+#include "DryLine.h"
 #include "Ramp.h"
 #include "extras/Extras.h"
 #include "machine/Machine.h"
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <vector>
 
 // Everything the audio thread touches: the two machines, the extras chain, the Dual section's ramps, the
 // dry lines and the meters. It renders one host block at a time from a parameter snapshot and the
@@ -61,7 +61,6 @@ private:
     void renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
     void renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
-    float delayBlock (const float* in, float* out, int n, std::vector<float>& line, float& inputPeak) noexcept;
     void publishMeters (float blockPeak);
     // Whether the host starts a render in this block (its transport starts, or an offline render
     // begins) after nothing has sounded in or out for long enough that every tail is gone.
@@ -110,9 +109,7 @@ private:
     int numIns = 0;
     int numOuts = 0;
 
-    std::vector<float> dryL, dryR;
-    std::vector<float> dryScratch;   // a block's first outputs, read from a dry line
-    int dryPos = 0;
+    DryLine dryL, dryR;
     int dryLength = 0;
 
     std::atomic<bool> resetPending { false };

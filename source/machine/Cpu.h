@@ -24,10 +24,20 @@ inline bool hasAvx2AndFma() noexcept
     }();
     return has;
 }
+
+inline bool hasAvx512() noexcept
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0;
+    }();
+    return has;
+}
 #else
 #define VR_CPU_DISPATCH 0
 
 inline bool hasAvx() noexcept { return false; }
 inline bool hasAvx2AndFma() noexcept { return false; }
+inline bool hasAvx512() noexcept { return false; }
 #endif
 } // namespace vr::cpu

@@ -1,0 +1,63 @@
+#include "DryLine.h"
+
+#include "GuardedMove.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+void DryLine::prepare (int samples)
+{
+    length = samples;
+    const auto size = static_cast<size_t> (length) + 1;
+    ring.assign (size, 0.0f);
+    spare.assign (size, 0.0f);
+    scratch.assign (size, 0.0f);
+    pos = 0;
+}
+
+void DryLine::clear() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    pos = 0;
+}
+
+float DryLine::process (const float* in, float* out, int n, float& inputPeak) noexcept
+{
+    const int size = length + 1;
+    // Sample i reads the place after the one it writes: the line's oldest samples, in order, in at
+    // most two runs.
+    const int fromLine = std::min (n, length);
+    const int readAt = pos + 1 == size ? 0 : pos + 1;
+    const int firstRead = std::min (fromLine, size - readAt);
+
+    if (n >= size && out != nullptr)
+    {
+        // The block's last inputs make the whole new line, laid out from its start (the next sample
+        // writes at 0 and reads at 1); the block's first inputs move on by the line's length; then
+        // the old line's oldest samples fill the block's start. Each is read before it is written.
+        inputPeak = std::max (inputPeak, moveClearingNonFinite (in + n - size, spare.data(), size));
+        float peak = moveClearingNonFinite (in, out + length, n - length);
+        peak = std::max (peak, moveClearingNonFinite (ring.data() + readAt, out, firstRead));
+        peak = std::max (peak, moveClearingNonFinite (ring.data(), out + firstRead, fromLine - firstRead));
+        std::swap (ring, spare);
+        pos = 0;
+        return peak;
+    }
+
+    // A block no longer than the line (or the line alone): the outputs are the line's oldest samples,
+    // copied out before the block's inputs take their places.
+    if (out != nullptr)
+    {
+        std::copy_n (ring.data() + readAt, firstRead, scratch.data());
+        std::copy_n (ring.data(), fromLine - firstRead, scratch.data() + firstRead);
+    }
+    const int firstKept = std::max (0, n - size);
+    const int kept = n - firstKept;
+    const auto writeAt = static_cast<int> ((static_cast<int64_t> (pos) + firstKept) % size);
+    const int firstWrite = std::min (kept, size - writeAt);
+    inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept, ring.data() + writeAt, firstWrite));
+    inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept + firstWrite, ring.data(), kept - firstWrite));
+    pos = static_cast<int> ((static_cast<int64_t> (pos) + n) % size);
+    return out == nullptr ? 0.0f : moveClearingNonFinite (scratch.data(), out, fromLine);
+}
