@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vr
@@ -32,4 +33,8 @@ struct Drift
 private:
     void startGlide() noexcept;
 };
+
+// n ticks of four generators, as n rounds of tick on each would give; smooth, if not null (16-byte
+// aligned), takes each round's four smoothed positions.
+void tickFour (std::array<Drift, 4>& generators, int n, double (*smooth)[4]) noexcept;
 } // namespace vr

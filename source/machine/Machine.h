@@ -72,6 +72,11 @@ struct Machine
     // What coreStep does before the program: crossfades, scheduler, output pair slew, program fade
     // and drift.
     void scheduleStep() noexcept;
+    // How many of the next steps, up to n, scheduleStep would only count and drift through: no
+    // crossfade, output pair slew or program change running, and no lever point of the cycle among them.
+    int steadySteps (int n) const noexcept;
+    // Those n steps at once; smooth, if not null, takes each step's four drift positions.
+    void skipSteady (int n, double (*smooth)[4]) noexcept;
     // n core steps of the Reverb on the converter's outputs d, as n coreSteps would run them while no
     // program change is pending; out takes their {left, right} pairs.
     void reverbSteps (const float* d, double* out, int n) noexcept;
@@ -216,7 +221,8 @@ private:
     // program change is pending; out takes their {left, right} pairs.
     void chorusSteps (const float* d, double* out, int n) noexcept;
     // The Chorus after this step's input went into ram, which now writes place `after` next.
-    [[gnu::always_inline]] inline void chorusMix (int32_t after, float& left, float& right) noexcept;
+    // smooth holds the step's four drift positions.
+    [[gnu::always_inline]] inline void chorusMix (int32_t after, const double* smooth, float& left, float& right) noexcept;
 
     // `ram` read `extra` core samples behind the predelay, after this sample's write, following the
     // predelay crossfade while it runs. The fractional form interpolates.

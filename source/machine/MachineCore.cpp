@@ -308,6 +308,25 @@ void Machine::scheduleStep() noexcept
         generator.tick();
 }
 
+int Machine::steadySteps (int n) const noexcept
+{
+    const float outputsTarget = params.outputs != 0 ? 1.0f : 0.0f;
+    if (ldelayFade != 0 || rdelayFade != 0 || predelayFade != 0 || echoFade != 0 || frontAmt != outputsTarget
+        || programState != 0 || params.program != programNow)
+        return 0;
+    const int64_t t = sampleCount % kCycle;
+    const int64_t toLever = (kLeverPoint - t + kCycle) % kCycle;
+    const int64_t toRight = (kRightPoint - t + kCycle) % kCycle;
+    return static_cast<int> (std::min ({ static_cast<int64_t> (n), toLever, toRight }));
+}
+
+void Machine::skipSteady (int n, double (*smooth)[4]) noexcept
+{
+    sampleCount += n;
+    sinceRFade = std::min (sinceRFade + n, kSinceRFadeMax);
+    tickFour (drift, n, smooth);
+}
+
 void Machine::reverbSteps (const float* d, double* out, int n) noexcept
 {
     constexpr int most = Reverb::kMostSteps;
@@ -316,14 +335,23 @@ void Machine::reverbSteps (const float* d, double* out, int n) noexcept
         const int run = std::min (n - done, most);
         float x[most], preFrac[most], rearAmt[most], left[most], right[most];
         int32_t pre[most], preNext[most];
-        for (int k = 0; k < run; ++k)
+        for (int k = 0; k < run;)
         {
-            scheduleStep();
-            x[k] = inFade * d[done + k];
-            pre[k] = predelayCur;
-            preNext[k] = predelayNext;
-            preFrac[k] = fadeFraction (predelayFade);
-            rearAmt[k] = 1.0f - frontAmt;
+            // Steady steps all see the state the schedule leaves them in.
+            const int steady = steadySteps (run - k);
+            const int end = k + std::max (steady, 1);
+            if (steady == 0)
+                scheduleStep();
+            else
+                skipSteady (steady, nullptr);
+            for (; k < end; ++k)
+            {
+                x[k] = inFade * d[done + k];
+                pre[k] = predelayCur;
+                preNext[k] = predelayNext;
+                preFrac[k] = fadeFraction (predelayFade);
+                rearAmt[k] = 1.0f - frontAmt;
+            }
         }
         reverb.process ({ x, pre, preNext, preFrac, rearAmt }, left, right, run);
         for (int k = 0; k < run; ++k)

@@ -21,6 +21,7 @@ struct Pair
     static Pair load (const double* p) noexcept { return { _mm_load_pd (p) }; }
     void store (double* p) const noexcept { _mm_store_pd (p, v); }
     static Pair both (double x) noexcept { return { _mm_set1_pd (x) }; }
+    static Pair of (double l, double r) noexcept { return { _mm_setr_pd (l, r) }; }
     static Pair fromFloats (float l, float r) noexcept { return { _mm_cvtps_pd (_mm_setr_ps (l, r, 0.0f, 0.0f)) }; }
 
     void toFloats (float& l, float& r) const noexcept
@@ -54,6 +55,7 @@ struct Pair
         p[1] = r;
     }
     static Pair both (double x) noexcept { return { x, x }; }
+    static Pair of (double a, double b) noexcept { return { a, b }; }
     static Pair fromFloats (float a, float b) noexcept { return { a, b }; }
 
     void toFloats (float& a, float& b) const noexcept

@@ -87,37 +87,55 @@ void Machine::chorusStep (float x, float& left, float& right) noexcept
     const int32_t at = ram.pos;
     ram.writeAt (at, x);
     ram.skip (1);
-    chorusMix (at + 1, left, right);
+    const double smooth[4] { drift[0].smooth, drift[1].smooth, drift[2].smooth, drift[3].smooth };
+    chorusMix (at + 1, smooth, left, right);
 }
 
 void Machine::chorusSteps (const float* d, double* out, int n) noexcept
 {
     const int32_t ramAt = ram.pos;
-    for (int k = 0; k < n; ++k)
+    constexpr int most = 64;
+    alignas (16) double smooth[most][4];
+    for (int k = 0; k < n;)
     {
-        scheduleStep();
-        ram.writeAt (ramAt + k, inFade * d[k]);
-        float left, right;
-        chorusMix (ramAt + k + 1, left, right);
-        Pair::fromFloats (outFade * left, outFade * right).store (out + 2 * k);
+        // Steady steps take their drift positions from one run of the generators.
+        const int steady = steadySteps (std::min (n - k, most));
+        const int end = k + std::max (steady, 1);
+        if (steady == 0)
+        {
+            scheduleStep();
+            for (size_t j = 0; j < 4; ++j)
+                smooth[0][j] = drift[j].smooth;
+        }
+        else
+        {
+            skipSteady (steady, smooth);
+        }
+        for (int i = 0; k < end; ++k, ++i)
+        {
+            ram.writeAt (ramAt + k, inFade * d[k]);
+            float left, right;
+            chorusMix (ramAt + k + 1, smooth[i], left, right);
+            Pair::fromFloats (outFade * left, outFade * right).store (out + 2 * k);
+        }
     }
     ram.skip (n);
 }
 
-void Machine::chorusMix (int32_t after, float& left, float& right) noexcept
+void Machine::chorusMix (int32_t after, const double* smooth, float& left, float& right) noexcept
 {
     // The four taps behind the predelay (predelayedLin), side by side; `after` is the place after
     // this step's write.
     double now[4];
     for (size_t j = 0; j < 4; ++j)
-        now[j] = (predelayCur + (kChorusTaps[j] + drift[j].smooth)) + 1.0;
+        now[j] = (predelayCur + (kChorusTaps[j] + smooth[j])) + 1.0;
     float t[4];
     ram.linAt4 (after, now, t);
     if (predelayFade != 0)
     {
         double next[4];
         for (size_t j = 0; j < 4; ++j)
-            next[j] = (predelayNext + (kChorusTaps[j] + drift[j].smooth)) + 1.0;
+            next[j] = (predelayNext + (kChorusTaps[j] + smooth[j])) + 1.0;
         float to[4];
         ram.linAt4 (after, next, to);
         const float frac = fadeFraction (predelayFade);
