@@ -123,6 +123,8 @@ int BlockRenderer::prepare (double sampleRate, int inputs, int outputs, const Bl
     extras.reset();
 
     hostRate = sampleRate;
+    // The extras and the machines now hold what params gives: the next block works it out afresh.
+    derived.valid = false;
 
     sentParams2 = params.secondMachine (sentParams1);
     machine2.setParams (sentParams2);
@@ -239,8 +241,9 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
     }
 
     // What the parameters give is worked out again only when a parameter, the power or the tempo changed.
-    if (! derived.valid || derived.on != params.on || derived.bpm != transport.bpm
-        || std::memcmp (derived.values.data(), params.values.data(), sizeof (params.values)) != 0)
+    const bool changed = ! derived.valid || derived.on != params.on || derived.bpm != transport.bpm
+                         || std::memcmp (derived.values.data(), params.values.data(), sizeof (params.values)) != 0;
+    if (changed)
     {
         derived.values = params.values;
         derived.on = params.on;
@@ -264,7 +267,9 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         sentParams2 = p2;
     }
 
-    extras.set (derived.extras);
+    // The extras take settings only when they change: the same settings again leave them as they are.
+    if (changed)
+        extras.set (derived.extras);
     if (reset)
     {
         extras.reset();

@@ -174,11 +174,13 @@ Form avx512() noexcept
 
 float moveClearingNonFinite (const float* from, float* to, int count) noexcept
 {
-#if VR_CPU_DISPATCH
-    if (vr::cpu::hasAvx512())
-        return moveAvx512 (from, to, count);
-    if (vr::cpu::hasAvx())
-        return moveAvx (from, to, count);
-#endif
-    return guarded_move::portable (from, to, count);
+    // The widest form, chosen at the first call.
+    static const guarded_move::Form widest = [] {
+        if (auto form = guarded_move::avx512())
+            return form;
+        if (auto form = guarded_move::avx())
+            return form;
+        return static_cast<guarded_move::Form> (guarded_move::portable);
+    }();
+    return widest (from, to, count);
 }

@@ -168,11 +168,12 @@ void Machine::convertOutput (int n) noexcept
     const int steps = coreSteps (n);
     // The Reverb and the Chorus with no program change to come run their steps as a block: the
     // Reverb's schedule, which does not hear the program, first, then the program over them all.
-    if (programNow == kReverb && programState == 0 && params.program == kReverb)
+    const bool noChangePending = programState == 0 && params.program == programNow;
+    if (noChangePending && programNow == kReverb)
     {
         reverbSteps (coreIn.data(), coreOut.data(), steps);
     }
-    else if (programNow == kChorus && programState == 0 && params.program == kChorus)
+    else if (noChangePending && programNow == kChorus)
     {
         chorusSteps (coreIn.data(), coreOut.data(), steps);
     }
