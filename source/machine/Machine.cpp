@@ -319,8 +319,9 @@ void Machine::processTwins (Machine& first, Machine& second, const float* in, co
         {
             // Both output filters then step alike and run side by side, and so do the converters back
             // to the host rate where they stand alike.
-            const int32_t count48 = first.beginChunk (in + done, one, length, nullptr);
-            second.beginChunk (in + done, two, length, &first);
+            const int32_t count48 = first.beginChunk (in + done, one, length, nullptr, false);
+            second.beginChunk (in + done, two, length, &first, false);
+            chainOutputTwins (first, second, count48);
             filterOutputTwins (first, second, first.filterTarget (one), second.filterTarget (two), count48);
             if (! first.at48k && first.outRsL.movesWith (second.outRsL))
             {
@@ -375,7 +376,7 @@ void Machine::processChunk (const float* in, float* outL, float* outR, float* we
     endChunk (out, n, count48);
 }
 
-int32_t Machine::beginChunk (const float* in, const Outputs& out, int n, const Machine* lead) noexcept
+int32_t Machine::beginChunk (const float* in, const Outputs& out, int n, const Machine* lead, bool chain) noexcept
 {
     started = true;
     // The mix ramp over the samples it still runs for, then the gains it leaves.
@@ -414,7 +415,9 @@ int32_t Machine::beginChunk (const float* in, const Outputs& out, int n, const M
         count48 = inRs.pushBlock (x, n, chunk48.data(), made48.data());
         filterAndConvert (chunk48.data(), count48);
     }
-    convertOutput (count48);
+    runCore (count48);
+    if (chain)
+        chainOutput (count48);
     return count48;
 }
 

@@ -182,9 +182,10 @@ private:
     // samples for it (n at 48 kHz), the output filter writes them where filterTarget says (the outputs
     // at 48 kHz, else the 48 kHz scratch), and endChunk converts back to the host rate and guards.
     // With `lead`, whose input stage has just run on the same input from the state this one's is in,
-    // beginChunk takes the input stage's results and states from it.
+    // beginChunk takes the input stage's results and states from it; without `chain` it leaves the
+    // output converter (chainOutput) to the caller.
     void processChunk (const float* in, float* outL, float* outR, float* wetGains, float* dryGains, int n) noexcept;
-    int32_t beginChunk (const float* in, const Outputs& out, int n, const Machine* lead) noexcept;
+    int32_t beginChunk (const float* in, const Outputs& out, int n, const Machine* lead, bool chain = true) noexcept;
     Outputs filterTarget (const Outputs& out) noexcept;
     void endChunk (const Outputs& out, int n, int32_t count48) noexcept;
     // endChunk's parts: the host-rate pairs that the output converters made (count of them, in backL
@@ -197,6 +198,13 @@ private:
     void filterAndConvert (const float* in, int n) noexcept;
     void takeFilterAndConvert (const Machine& lead, int n) noexcept;
     void convertOutput (int n) noexcept;
+    // convertOutput's parts: the core's steps, leaving the program's pairs in coreOut; the output
+    // converter and DC blockers on those pairs, in place.
+    void runCore (int n) noexcept;
+    void chainOutput (int n) noexcept;
+    // chainOutput of two machines at once, side by side where the processor can and their core steps
+    // fall alike; each gets what its own would give.
+    static void chainOutputTwins (Machine& one, Machine& two, int n) noexcept;
     void filterOutput (float* outL, float* outR, int n) noexcept;
     // filterOutput of two machines at once, side by side where the processor can and their core steps
     // fall alike; each gets what its own would give.

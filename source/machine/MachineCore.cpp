@@ -165,6 +165,12 @@ void Machine::takeFilterAndConvert (const Machine& lead, int n) noexcept
 
 void Machine::convertOutput (int n) noexcept
 {
+    runCore (n);
+    chainOutput (n);
+}
+
+void Machine::runCore (int n) noexcept
+{
     const int steps = coreSteps (n);
     // The Reverb and the Chorus with no program change to come run their steps as a block: the
     // Reverb's schedule, which does not hear the program, first, then the program over them all.
@@ -186,6 +192,11 @@ void Machine::convertOutput (int n) noexcept
             Pair::fromFloats (left, right).store (coreOut.data() + 2 * k);
         }
     }
+}
+
+void Machine::chainOutput (int n) noexcept
+{
+    const int steps = coreSteps (n);
     const OutputChain chain = outputChainSetup();
     OutputStates states = loadOutputStates();
     for (int k = 0; k < steps; ++k)
@@ -269,6 +280,98 @@ namespace
 }
 } // namespace
 #endif
+
+#if VR_CPU_DISPATCH
+namespace
+{
+// What one machine's output converter and DC blockers work with: coefficients, and states as
+// {left, right} pairs in memory.
+struct ChainPlaces
+{
+    double gain, zero, pole, clip;
+    double *emphX, *emphY, *deX, *deY, *dc[4];
+    double* core;
+};
+
+// A value of each machine in two lanes; a {left, right} pair of each, in memory and back.
+[[gnu::target ("avx")]] inline __m256d twoLanes (double one, double two) noexcept
+{
+    return _mm256_setr_pd (one, one, two, two);
+}
+
+[[gnu::target ("avx")]] inline __m256d loadPairs (const double* one, const double* two) noexcept
+{
+    return _mm256_set_m128d (_mm_load_pd (two), _mm_load_pd (one));
+}
+
+[[gnu::target ("avx")]] inline void storePairs (__m256d v, double* one, double* two) noexcept
+{
+    _mm_store_pd (one, _mm256_castpd256_pd128 (v));
+    _mm_store_pd (two, _mm256_extractf128_pd (v, 1));
+}
+
+// The output converter and DC blockers of two machines in the four lanes of one register: {left,
+// right} of the first and of the second, each lane the very operations of OutputChain::run in their
+// order (no fused multiply-adds), so each machine gets bit for bit what its own chain gives.
+[[gnu::target ("avx")]] void chainOutputAvx (const ChainPlaces& one, const ChainPlaces& two, int steps, float outputGain) noexcept
+{
+    const __m256d gain = twoLanes (one.gain, two.gain), zero = twoLanes (one.zero, two.zero), pole = twoLanes (one.pole, two.pole);
+    const __m256d high = twoLanes (one.clip, two.clip), low = twoLanes (-one.clip, -two.clip);
+    const __m256d coef = _mm256_set1_pd (kDcCoef);
+    const __m128 g = _mm_set1_ps (outputGain);
+    __m256d emphX = loadPairs (one.emphX, two.emphX), emphY = loadPairs (one.emphY, two.emphY);
+    __m256d deX = loadPairs (one.deX, two.deX), deY = loadPairs (one.deY, two.deY);
+    __m256d dc[4];
+    for (size_t k = 0; k < 4; ++k)
+        dc[k] = loadPairs (one.dc[k], two.dc[k]);
+    for (int k = 0; k < steps; ++k)
+    {
+        const __m256d x = loadPairs (one.core + 2 * k, two.core + 2 * k);
+        // converter::preEmphasis, the clamp, converter::deEmphasis.
+        const __m256d e = _mm256_add_pd (_mm256_mul_pd (gain, _mm256_sub_pd (x, _mm256_mul_pd (zero, emphX))),
+                                         _mm256_mul_pd (pole, emphY));
+        emphX = x;
+        emphY = e;
+        const __m256d clamped = _mm256_min_pd (high, _mm256_max_pd (low, e));
+        const __m256d d = _mm256_add_pd (_mm256_div_pd (_mm256_sub_pd (clamped, _mm256_mul_pd (pole, deX)), gain),
+                                         _mm256_mul_pd (zero, deY));
+        deX = clamped;
+        deY = d;
+        __m256d v = _mm256_cvtps_pd (_mm256_cvtpd_ps (d));
+        for (auto& state : dc)
+        {
+            state = _mm256_add_pd (state, _mm256_mul_pd (_mm256_sub_pd (v, state), coef));
+            v = _mm256_sub_pd (v, state);
+        }
+        storePairs (_mm256_cvtps_pd (_mm_mul_ps (_mm256_cvtpd_ps (v), g)), one.core + 2 * k, two.core + 2 * k);
+    }
+    storePairs (emphX, one.emphX, two.emphX);
+    storePairs (emphY, one.emphY, two.emphY);
+    storePairs (deX, one.deX, two.deX);
+    storePairs (deY, one.deY, two.deY);
+    for (size_t k = 0; k < 4; ++k)
+        storePairs (dc[k], one.dc[k], two.dc[k]);
+}
+} // namespace
+#endif
+
+void Machine::chainOutputTwins (Machine& one, Machine& two, int n) noexcept
+{
+#if VR_CPU_DISPATCH
+    if (cpu::hasAvx() && one.oddSample == two.oddSample)
+    {
+        auto places = [] (Machine& m) {
+            return ChainPlaces { m.emphGain, m.emphA, m.emphB, m.clipLevel, m.outEmphX.data(), m.outEmphY.data(),
+                                 m.outDeX.data(), m.outDeY.data(),
+                                 { m.dc[0].data(), m.dc[1].data(), m.dc[2].data(), m.dc[3].data() }, m.coreOut.data() };
+        };
+        chainOutputAvx (places (one), places (two), one.coreSteps (n), kOutputGain);
+        return;
+    }
+#endif
+    one.chainOutput (n);
+    two.chainOutput (n);
+}
 
 void Machine::filterOutputTwins (Machine& one, Machine& two, const Outputs& outOne, const Outputs& outTwo, int n) noexcept
 {
