@@ -3,6 +3,7 @@
 #include "GuardedMove.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -13,13 +14,15 @@ void DryLine::prepare (int samples)
     ring.assign (size, 0.0f);
     spare.assign (size, 0.0f);
     scratch.assign (size, 0.0f);
-    pos = 0;
+    clear();
 }
 
 void DryLine::clear() noexcept
 {
     std::fill (ring.begin(), ring.end(), 0.0f);
     pos = 0;
+    laidFromStart = true;
+    heldPeak = 0.0f;
 }
 
 float DryLine::process (const float* in, float* out, int n, float& inputPeak) noexcept
@@ -33,15 +36,30 @@ float DryLine::process (const float* in, float* out, int n, float& inputPeak) no
 
     if (n >= size && out != nullptr)
     {
-        // The block's last inputs make the whole new line, laid out from its start (the next sample
-        // writes at 0 and reads at 1); the block's first inputs move on by the line's length; then
-        // the old line's oldest samples fill the block's start. Each is read before it is written.
-        inputPeak = std::max (inputPeak, moveClearingNonFinite (in + n - size, spare.data(), size));
+        // The block's last inputs make the whole new line, laid out from its start: the next sample
+        // writes at 0 and reads at 1, where the newest `length` go. The block's first inputs move on
+        // by the line's length; then the old line's oldest samples fill the block's start. Each is
+        // read before it is written.
+        const float newest = moveClearingNonFinite (in + n - length, spare.data() + 1, length);
+        const float oldest = in[n - size];
+        spare[0] = std::isfinite (oldest) ? oldest : 0.0f;
+        inputPeak = std::max ({ inputPeak, newest, std::abs (spare[0]) });
         float peak = moveClearingNonFinite (in, out + length, n - length);
-        peak = std::max (peak, moveClearingNonFinite (ring.data() + readAt, out, firstRead));
-        peak = std::max (peak, moveClearingNonFinite (ring.data(), out + firstRead, fromLine - firstRead));
+        if (laidFromStart)
+        {
+            // Guarded when they came in, with their peak kept then.
+            std::copy_n (ring.data() + 1, length, out);
+            peak = std::max (peak, heldPeak);
+        }
+        else
+        {
+            peak = std::max (peak, moveClearingNonFinite (ring.data() + readAt, out, firstRead));
+            peak = std::max (peak, moveClearingNonFinite (ring.data(), out + firstRead, fromLine - firstRead));
+        }
         std::swap (ring, spare);
         pos = 0;
+        laidFromStart = true;
+        heldPeak = newest;
         return peak;
     }
 
@@ -59,5 +77,6 @@ float DryLine::process (const float* in, float* out, int n, float& inputPeak) no
     inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept, ring.data() + writeAt, firstWrite));
     inputPeak = std::max (inputPeak, moveClearingNonFinite (in + firstKept + firstWrite, ring.data(), kept - firstWrite));
     pos = static_cast<int> ((static_cast<int64_t> (pos) + n) % size);
+    laidFromStart = false;
     return out == nullptr ? 0.0f : moveClearingNonFinite (scratch.data(), out, fromLine);
 }

@@ -26,4 +26,8 @@ private:
     std::vector<float> spare, scratch;
     int length = 0;
     int pos = 0;   // where the next sample is written
+    // Whether the line lies from its start as a long block left it (or cleared), its samples after
+    // the first all read next in order; then heldPeak is their peak.
+    bool laidFromStart = true;
+    float heldPeak = 0.0f;
 };
