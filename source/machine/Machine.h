@@ -236,10 +236,20 @@ private:
     // predelay crossfade while it runs. The fractional form interpolates.
     float predelayed (int32_t extra) const noexcept;
     float predelayedLin (double extra) const noexcept;
-    // `tap` (a read of `ram` at a given predelay) at the predelay in use, moved toward the one being
-    // faded to while the predelay crossfade runs.
-    template <typename Tap>
-    float followPredelay (Tap tap) const noexcept;
+    // `taps (pre, values)`, N reads of `ram` at predelay pre, at the predelay in use, moved toward the
+    // one being faded to while the predelay crossfade runs.
+    template <size_t N, typename Taps>
+    void followPredelay (Taps taps, float (&values)[N]) const noexcept
+    {
+        taps (predelayCur, values);
+        if (predelayFade == 0)
+            return;
+        float next[N];
+        taps (predelayNext, next);
+        const float frac = fadeFraction (predelayFade);
+        for (size_t j = 0; j < N; ++j)
+            values[j] = values[j] + (next[j] - values[j]) * frac;
+    }
     // The input converter's states, held in registers while a block of it runs.
     struct InputStates
     {

@@ -690,22 +690,17 @@ void Machine::runProgram (float x, float& left, float& right) noexcept
     }
 }
 
-template <typename Tap>
-float Machine::followPredelay (Tap tap) const noexcept
-{
-    const float v = tap (predelayCur);
-    if (predelayFade == 0)
-        return v;
-    return v + (tap (predelayNext) - v) * fadeFraction (predelayFade);
-}
-
 float Machine::predelayed (int32_t extra) const noexcept
 {
-    return followPredelay ([this, extra] (int32_t pre) { return ram.readAfter (pre + extra); });
+    float v[1];
+    followPredelay ([this, extra] (int32_t pre, float (&read)[1]) { read[0] = ram.readAfter (pre + extra); }, v);
+    return v[0];
 }
 
 float Machine::predelayedLin (double extra) const noexcept
 {
-    return followPredelay ([this, extra] (int32_t pre) { return ram.linAfter (pre + extra); });
+    float v[1];
+    followPredelay ([this, extra] (int32_t pre, float (&read)[1]) { read[0] = ram.linAfter (pre + extra); }, v);
+    return v[0];
 }
 } // namespace vr

@@ -126,22 +126,15 @@ void Machine::chorusMix (int32_t after, const double* smooth, float& left, float
 {
     // The four taps behind the predelay (predelayedLin), side by side; `after` is the place after
     // this step's write.
-    double now[4];
-    for (size_t j = 0; j < 4; ++j)
-        now[j] = (predelayCur + (kChorusTaps[j] + smooth[j])) + 1.0;
     float t[4];
-    ram.linAt4 (after, now, t);
-    if (predelayFade != 0)
-    {
-        double next[4];
-        for (size_t j = 0; j < 4; ++j)
-            next[j] = (predelayNext + (kChorusTaps[j] + smooth[j])) + 1.0;
-        float to[4];
-        ram.linAt4 (after, next, to);
-        const float frac = fadeFraction (predelayFade);
-        for (size_t j = 0; j < 4; ++j)
-            t[j] = t[j] + (to[j] - t[j]) * frac;
-    }
+    followPredelay (
+        [this, after, smooth] (int32_t pre, float (&read)[4]) {
+            double d[4];
+            for (size_t j = 0; j < 4; ++j)
+                d[j] = (pre + (kChorusTaps[j] + smooth[j])) + 1.0;
+            ram.linAt4 (after, d, read);
+        },
+        t);
 
     // If the lever returns to the mode being faded from, both rows are that mode and it sounds at
     // once; the fraction stays where it was and a later change carries on from there.
