@@ -5,6 +5,7 @@
 // preset's name in the state that the editor shows. Damaged or foreign preset data changes nothing.
 #include "FactoryPresets.h"
 #include "HostedLoader.h"
+#include "support/UniqueTemp.h"
 
 #include <unistd.h>
 #include <sys/wait.h>
@@ -215,7 +216,7 @@ class HostPresets : public ::testing::TestWithParam<Format>
 protected:
     static void SetUpTestSuite()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarn-host-presets", "");
+        folder = uniqueTempFolder ("tarn-host-presets");
         folder.createDirectory();
         input = testInput();
         writeFloatWav (inputFile(), input);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProcessorRig.h"
+#include "support/UniqueTemp.h"
 
 #include "Audio.h"
 
@@ -103,7 +104,7 @@ inline FileContent readAudioFile (const juce::File& file)
 // A fresh folder for one test's files, removed afterwards.
 struct TempFolder
 {
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarn-render", "");
+    juce::File dir = uniqueTempFolder ("tarn-render");
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
     juce::File operator[] (const char* name) const { return dir.getChildFile (name); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTemp.h"
+
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
@@ -58,7 +60,7 @@ enum class ErrStream
 inline ToolResult runTool (const std::vector<std::string>& args, ErrStream errStream = ErrStream::file,
                            Limits limits = {})
 {
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarn-run", "");
+    const auto scratch = uniqueTempFolder ("tarn-run");
     scratch.createDirectory();
     const auto outPath = scratch.getChildFile ("out").getFullPathName().toStdString();
     const auto errPath = scratch.getChildFile ("err").getFullPathName().toStdString();

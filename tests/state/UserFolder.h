@@ -2,6 +2,7 @@
 
 #include "StateFixture.h"
 #include "state/UserPresetFiles.h"
+#include "support/UniqueTemp.h"
 
 #include <cstdlib>
 #include <optional>
@@ -20,9 +21,7 @@ public:
         if (const char* old = std::getenv ("HOME"))
             previous = old;
         // ctest runs test processes side by side: each needs a folder of its own.
-        const auto name = "tarn-home-" + juce::String (static_cast<int> (getpid())) + "-"
-                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
+        home = uniqueTempFolder ("tarn-home");
         home.createDirectory();
         setHome (home.getFullPathName().toStdString());
     }
