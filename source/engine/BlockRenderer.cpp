@@ -123,6 +123,7 @@ int BlockRenderer::prepare (double sampleRate, int inputs, int outputs, const Bl
     extras.reset();
 
     hostRate = sampleRate;
+    rampLength = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
     // The extras and the machines now hold what params gives: the next block works it out afresh.
     derived.valid = false;
 
@@ -225,7 +226,6 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         quietSamples = quietHold;
     }
 
-    const int rampLength = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
 
     // Back from pass-through, where both machines were reset. The first machine has not run since and
     // would take its new wet and dry gains at once: the dry signal would step from full level to its

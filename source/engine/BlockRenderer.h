@@ -106,6 +106,7 @@ private:
     bool passThrough = false;
 
     double hostRate = 48000.0;
+    int rampLength = 1;   // the Dual gains' and the inputs' fades, in host samples
     int numIns = 0;
     int numOuts = 0;
 
