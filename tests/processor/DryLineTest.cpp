@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -85,10 +87,11 @@ TEST (DryLine, MatchesASampleBySampleDelayInAnyBlocks)
             SCOPED_TRACE (testing::Message() << "length " << length << ", layout " << layout);
             DryLine line;
             line.prepare (length);
-            const auto input = noiseWithNonFinite (4000, 7);
+            constexpr int rounds = 2;
+            const auto input = noiseWithNonFinite (static_cast<size_t> (rounds * std::accumulate (std::begin (blocks), std::end (blocks), 0)), 7);
             size_t at = 0;
             int index = 0;
-            for (int round = 0; round < 2; ++round)
+            for (int round = 0; round < rounds; ++round)
                 for (int n : blocks)
                 {
                     SCOPED_TRACE (testing::Message() << "block of " << n << " at " << at);
