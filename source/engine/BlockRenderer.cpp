@@ -25,11 +25,6 @@ constexpr float kQuietInputPeak = 1.0e-5f;        // -100 dBFS
 constexpr double kQuietOutputRms = 1.0e-5;        // -100 dBFS
 constexpr double kQuietOutputRmsHiss = 1.0e-4;    // -80 dBFS
 
-float sanitise (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 // Raises peak to the largest magnitude of n samples and adds the sum of their squares to energy, eight
 // at a time: the largest is the same in any order, the sum is summed in eight parts (it only tells
 // whether the output is quiet).
@@ -179,7 +174,7 @@ int BlockRenderer::firstSound (const juce::AudioBuffer<float>& buffer) const noe
         const float* in = buffer.getReadPointer (ch);
         for (int i = 0; i < first; ++i)
         {
-            if (std::abs (sanitise (in[i])) > kQuietInputPeak)
+            if (std::abs (clearedIfNonFinite (in[i])) > kQuietInputPeak)
             {
                 first = i;
                 break;

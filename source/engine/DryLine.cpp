@@ -3,7 +3,6 @@
 #include "GuardedMove.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -41,8 +40,7 @@ float DryLine::process (const float* in, float* out, int n, float& inputPeak) no
         // by the line's length; then the old line's oldest samples fill the block's start. Each is
         // read before it is written.
         const float newest = moveClearingNonFinite (in + n - length, spare.data() + 1, length);
-        const float oldest = in[n - size];
-        spare[0] = std::isfinite (oldest) ? oldest : 0.0f;
+        spare[0] = clearedIfNonFinite (in[n - size]);
         inputPeak = std::max ({ inputPeak, newest, std::abs (spare[0]) });
         float peak = moveClearingNonFinite (in, out + length, n - length);
         if (laidFromStart)

@@ -14,11 +14,6 @@
 
 namespace
 {
-float sanitise (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 #if VR_CPU_DISPATCH
 // The top count % 8 samples through a mask, then eight or sixteen at a time.
 [[gnu::target ("avx")]] float moveAvx (const float* from, float* to, int count) noexcept
@@ -122,7 +117,7 @@ float portable (const float* from, float* to, int count) noexcept
 #if defined(__SSE2__)
     for (; i % 8 != 0; --i)
     {
-        to[i - 1] = sanitise (from[i - 1]);
+        to[i - 1] = clearedIfNonFinite (from[i - 1]);
         peak = std::max (peak, std::abs (to[i - 1]));
     }
     // Eight at a time, with two running peaks so that each maximum need not wait for the one before:
@@ -147,7 +142,7 @@ float portable (const float* from, float* to, int count) noexcept
 #endif
     for (; i > 0; --i)
     {
-        to[i - 1] = sanitise (from[i - 1]);
+        to[i - 1] = clearedIfNonFinite (from[i - 1]);
         peak = std::max (peak, std::abs (to[i - 1]));
     }
     return peak;

@@ -1,5 +1,13 @@
 #pragma once
 
+#include <cmath>
+
+// One sample as the guard leaves it: itself if finite, else 0.
+inline float clearedIfNonFinite (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 // Moves count samples from `from` to `to`, which may overlap it but lies at or after it, setting every
 // sample that is not finite to 0; returns the largest magnitude moved. It runs from the last sample
 // back, reading each stretch before writing it, so that nothing is overwritten before it is read.
