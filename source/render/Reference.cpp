@@ -122,13 +122,14 @@ juce::String readoutRange (const juce::RangedAudioParameter& p)
 {
     if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
         return "off or on";
+    if (! stepped (p))
+        return p.getText (0.0f, 40) + " to " + p.getText (1.0f, 40);
     const auto values = steps (p);
     if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p); choice != nullptr && values.size() <= 6)
         return list (choice->choices, " or ");
-    if (stepped (p))
-        return values.front().second + " to " + values.back().second + " in " + juce::String (values.size()) + " steps";
-    return p.getText (0.0f, 40) + " to " + p.getText (1.0f, 40);
+    return values.front().second + " to " + values.back().second + " in " + juce::String (values.size()) + " steps";
 }
+
 // The values the renderer takes for a parameter and what they mean: all of them when they are steps,
 // some points of the range, with what lies between in the lead and the tail, when they are not.
 struct Described
@@ -154,7 +155,7 @@ Described describe (const juce::RangedAudioParameter& p)
                  {} };
     auto meanings = steps (p);
     if (id == "hf")
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0; step < static_cast<int> (vr::kEchoGains.size()); ++step)
             meanings[static_cast<size_t> (step)].second << " (REPEATS " << repeatsPercent (step) << " %)";
     return { {}, meanings, {} };
 }
@@ -179,7 +180,7 @@ juce::String soundNote (const juce::RangedAudioParameter& p)
     if (base == "hf")
     {
         juce::StringArray repeats;
-        for (int step = 0; step < 4; ++step)
+        for (int step = 0; step < static_cast<int> (vr::kEchoGains.size()); ++step)
             repeats.add (juce::String (repeatsPercent (step)) + " %");
         return "x 0.25 to max of DECAY (Reverb); REPEATS " + list (repeats) + " of each echo back (Echo)";
     }
@@ -233,11 +234,14 @@ std::vector<ReferenceRow> referenceRows (const KestrelProcessor& processor)
         if (base == "bypass")
             row.byDefault = "off (POWER lit)";
 
-        const auto values = steps (*p);
+        // The 64 time steps, too many for a table, by their rule and two examples.
         const auto d = describe (*p);
         if (base == "ldelay" || base == "rdelay" || base == "echo")
+        {
+            const auto values = steps (*p);
             row.values = "0 to " + values.back().first + ", the readout in 5 ms steps: " + values[47].first + " = "
                          + values[47].second + ", " + values.back().first + " = " + values.back().second;
+        }
         else
             row.values = (d.lead.isEmpty() ? juce::String() : d.lead + ": ") + joined (d.meanings, " = ", ", ")
                          + (d.tail.isEmpty() ? juce::String() : ", " + d.tail);
