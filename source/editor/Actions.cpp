@@ -81,7 +81,7 @@ void Actions::refresh()
 
 juce::Font Actions::PopupLook::getPopupMenuFont()
 {
-    return kui::fontFor (kui::font (std::max (16.0f * scale, kSmallestMenuText), false, 0.0f), itemText);
+    return kui::font (std::max (16.0f * scale, kSmallestMenuText), false, 0.0f);
 }
 
 void Actions::PopupLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
@@ -89,24 +89,38 @@ void Actions::PopupLook::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
                                             const juce::String& text, const juce::String& shortcutKeyText,
                                             const juce::Drawable* icon, const juce::Colour* textColour)
 {
-    const juce::ScopedValueSetter<juce::String> current (itemText, text);
-    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                                       shortcutKeyText, icon, textColour);
-}
+    if (isSeparator || kui::textRuns (getPopupMenuFont(), text).size() == 1)
+        return LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                  text, shortcutKeyText, icon, textColour);
 
-void Actions::PopupLook::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                                    int& idealWidth, int& idealHeight)
-{
-    const juce::ScopedValueSetter<juce::String> current (itemText, text);
-    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    // The framework draws the item (highlight, tick, arrow) without its text; the text goes where the
+    // framework puts it, in its runs.
+    LookAndFeel_V4::drawPopupMenuItem (g, area, false, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                       shortcutKeyText, icon, textColour);
+    auto r = area.reduced (1);
+    r.reduce (std::min (5, area.getWidth() / 20), 0);
+    const float maxFontHeight = static_cast<float> (r.getHeight()) / 1.3f;
+    auto f = getPopupMenuFont();
+    f.setHeight (std::min (f.getHeight(), maxFontHeight));
+    r.removeFromLeft (juce::roundToInt (maxFontHeight) + (icon != nullptr ? juce::roundToInt (maxFontHeight * 0.5f) : 0));
+    if (hasSubMenu)
+        r.removeFromRight (juce::roundToInt (maxFontHeight));
+    r.removeFromRight (3);
+    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    g.setColour (isHighlighted && isActive ? findColour (juce::PopupMenu::highlightedTextColourId)
+                                           : colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    g.setFont (f);
+    kui::fitFont (g, text, static_cast<float> (r.getWidth()), kSmallestMenuText);
+    kui::drawRuns (g, kui::elided (g.getCurrentFont(), text, static_cast<float> (r.getWidth())), r.toFloat(),
+                   juce::Justification::centredLeft);
 }
 
 juce::TextLayout Actions::PopupLook::tooltipLayout (const juce::String& text)
 {
     juce::AttributedString lines;
     lines.setJustification (juce::Justification::centred);
-    lines.append (text, kui::fontFor (kui::font (std::max (13.0f * scale, kSmallestMenuText), false, 0.0f), text),
-                  findColour (juce::TooltipWindow::textColourId));
+    for (const auto& run : kui::textRuns (kui::font (std::max (13.0f * scale, kSmallestMenuText), false, 0.0f), text))
+        lines.append (run.text, run.font, findColour (juce::TooltipWindow::textColourId));
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (lines, 400.0f * std::max (scale, 1.0f));
     return layout;

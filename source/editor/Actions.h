@@ -63,14 +63,11 @@ public:
     {
         float scale = 1.0f;
         juce::Font getPopupMenuFont() override;
-        // Menu items are drawn and measured in a font that has their characters (see kui::fontFor).
+        // A menu item's text in runs, each in a typeface that has its characters (see kui::textRuns).
         void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                 const juce::Colour* textColour) override;
-        void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                        int& idealWidth, int& idealHeight) override;
-        juce::String itemText;
         juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
                                                juce::Rectangle<int> parentArea) override;
         void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;

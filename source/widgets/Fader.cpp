@@ -110,11 +110,6 @@ bool Fader::keyPressed (const juce::KeyPress& key)
     return used;
 }
 
-juce::String Fader::getTooltip()
-{
-    return readout.isVisible() ? juce::String() : ParameterSlider::getTooltip();
-}
-
 void Fader::paint (juce::Graphics& g)
 {
     const float c = uiScale;

@@ -6,7 +6,8 @@ namespace kui
 {
 // The balance between the two machines: a track in each machine's colour either side of the thumb. Its
 // value shows in a small readout above the thumb while the pointer is on the fader, while it is dragged
-// and for a moment after a key moves it; the tooltip waits while the value shows, so it never covers it.
+// and for a moment after a key moves it. It sits above the fader, clear of the tooltip, which the window
+// puts below the pointer in the panel's upper half.
 class Fader : public ParameterSlider, private juce::Timer
 {
 public:
@@ -23,7 +24,6 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    juce::String getTooltip() override;
 
     // The readout, while it shows (in the coordinates of the fader's parent).
     bool showsValue() const { return readout.isVisible(); }

@@ -7,21 +7,22 @@ namespace kui
 {
 namespace
 {
-// Typefaces with the widest reach beyond Latin, Greek and Cyrillic that Linux systems install, best first.
+// Typefaces that Linux systems install with the widest reach beyond Latin, Greek and Cyrillic, best first
+// (the framework reads only .ttf and .otf files).
 constexpr const char* kFallbackFamilies[] = { "Noto Sans CJK JP", "Noto Sans CJK SC", "Droid Sans Fallback",
-                                              "WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Unifont" };
+                                              "IPAGothic", "UnDotum", "Noto Sans", "Unifont" };
 
-// The installed typeface that draws what the panel's own lacks, or none.
-const juce::String& fallbackFamily()
+const juce::StringArray& installedFallbacks()
 {
-    static const juce::String family = [] {
+    static const juce::StringArray families = [] {
         const auto installed = juce::Font::findAllTypefaceNames();
+        juce::StringArray found;
         for (const auto* name : kFallbackFamilies)
             if (installed.contains (name))
-                return juce::String (name);
-        return juce::String();
+                found.add (name);
+        return found;
     }();
-    return family;
+    return families;
 }
 
 // Whether a typeface draws a character only as its "missing" box: the framework's Linux typefaces give a
@@ -53,37 +54,90 @@ juce::Font font (float height, bool bold, float kerning)
 
 std::function<void (const juce::String&, const juce::Font&, const juce::Font&, float)> textProbe;
 
-juce::Font fontFor (const juce::Font& f, const juce::String& text)
+namespace
 {
-    // Latin text (most names) needs no look: the panel's typeface has all of it.
-    bool latin = true;
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && latin;)
-        latin = p.getAndAdvance() < 0x250;
-    if (latin || fallbackFamily().isEmpty())
-        return f;
+bool latinOnly (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (p.getAndAdvance() >= 0x250)
+            return false;
+    return true;
+}
 
-    auto typeface = f.getTypefacePtr();
+// The font for one character: the given one, or the first installed fallback that has the character.
+juce::Font fontForCharacter (const juce::Font& f, juce::juce_wchar c)
+{
+    if (juce::CharacterFunctions::isWhitespace (c) || ! lacks (*f.getTypefacePtr(), c))
+        return f;
+    for (const auto& family : installedFallbacks())
+    {
+        juce::Font other (family, f.getHeight(), juce::Font::plain);
+        other.setExtraKerningFactor (f.getExtraKerningFactor());
+        if (! lacks (*other.getTypefacePtr(), c))
+            return other;
+    }
+    return f;
+}
+} // namespace
+
+std::vector<TextRun> textRuns (const juce::Font& f, const juce::String& text)
+{
+    // Latin text (most of what the panel shows) needs no look: the panel's typeface has all of it.
+    if (latinOnly (text))
+        return { { text, f } };
+    std::vector<TextRun> runs;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (! juce::CharacterFunctions::isWhitespace (c) && lacks (*typeface, c))
-        {
-            juce::Font other (fallbackFamily(), f.getHeight(), juce::Font::plain);
-            other.setExtraKerningFactor (f.getExtraKerningFactor());
-            return other;
-        }
+        // A space goes with the run it is in.
+        const auto chosen = juce::CharacterFunctions::isWhitespace (c) && ! runs.empty() ? runs.back().font
+                                                                                          : fontForCharacter (f, c);
+        if (runs.empty() || runs.back().font.getTypefaceName() != chosen.getTypefaceName())
+            runs.push_back ({ {}, chosen });
+        runs.back().text += juce::String::charToString (c);
     }
-    return f;
+    return runs;
+}
+
+float textWidth (const juce::Font& f, const juce::String& text)
+{
+    float width = 0.0f;
+    for (const auto& run : textRuns (f, text))
+        width += run.font.getStringWidthFloat (run.text);
+    return width;
+}
+
+void drawRuns (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification)
+{
+    const auto runs = textRuns (g.getCurrentFont(), text);
+    if (runs.size() == 1)
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.setFont (runs.front().font);
+        g.drawText (text, area, justification, false);
+        return;
+    }
+    juce::GlyphArrangement glyphs;
+    float x = 0.0f;
+    for (const auto& run : runs)
+    {
+        glyphs.addLineOfText (run.font, run.text, x, 0.0f);
+        x += run.font.getStringWidthFloat (run.text);
+    }
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          justification);
+    glyphs.draw (g);
 }
 
 void fitFont (juce::Graphics& g, const juce::String& text, float width, float smallest)
 {
     const auto asked = g.getCurrentFont();
-    auto f = fontFor (asked, text);
+    auto f = asked;
     // The width follows the height closely but not exactly (hinting): a few rounds settle it.
     for (int round = 0; round < 8 && width > 0.0f && f.getHeight() > smallest; ++round)
     {
-        const float needed = f.getStringWidthFloat (text);
+        const float needed = textWidth (f, text);
         if (needed <= width)
             break;
         f.setHeight (std::max (smallest, f.getHeight() * std::max (0.5f, width / needed * 0.995f)));
@@ -95,7 +149,7 @@ void fitFont (juce::Graphics& g, const juce::String& text, float width, float sm
 
 juce::String elided (const juce::Font& f, const juce::String& text, float width)
 {
-    if (f.getStringWidthFloat (text) <= width)
+    if (textWidth (f, text) <= width)
         return text;
     const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
     // The longest start that fits with the ellipsis: widths grow with the length, so halve the range.
@@ -103,7 +157,7 @@ juce::String elided (const juce::Font& f, const juce::String& text, float width)
     while (tooLong - fits > 1)
     {
         const int mid = (fits + tooLong) / 2;
-        if (f.getStringWidthFloat (text.substring (0, mid).trimEnd() + ellipsis) <= width)
+        if (textWidth (f, text.substring (0, mid).trimEnd() + ellipsis) <= width)
             fits = mid;
         else
             tooLong = mid;
@@ -115,7 +169,7 @@ void fittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<fl
                  juce::Justification justification)
 {
     fitFont (g, text, area.getWidth());
-    g.drawText (text, area, justification, false);
+    drawRuns (g, text, area, justification);
 }
 
 void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -123,8 +177,8 @@ void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 {
     fitFont (g, text, area.getWidth());
     g.setColour (juce::Colours::black.withAlpha (0.6f * colour.getFloatAlpha()));
-    g.drawText (text, area.translated (0.0f, drop), justification, false);
+    drawRuns (g, text, area.translated (0.0f, drop), justification);
     g.setColour (colour);
-    g.drawText (text, area, justification, false);
+    drawRuns (g, text, area, justification);
 }
 } // namespace kui

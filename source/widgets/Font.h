@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <vector>
 
 namespace kui
 {
@@ -14,10 +15,20 @@ inline constexpr float kSmallestText = 11.0f;
 // spacing between letters as a share of the height.
 juce::Font font (float height, bool bold, float kerning);
 
-// The font to draw a text in: the font itself, or, when its typeface lacks characters of the text (a
-// preset named in another script), an installed typeface that has them, at the same height. Every text
-// that goes through fitFont gets it.
-juce::Font fontFor (const juce::Font& font, const juce::String& text);
+// A text cut into runs, each with the font to draw it in: the font itself, or, for characters its typeface
+// lacks (a preset named in another script), an installed typeface that has them, at the same height.
+// The framework's own typefaces on Linux draw such characters as empty boxes.
+struct TextRun
+{
+    juce::String text;
+    juce::Font font;
+};
+std::vector<TextRun> textRuns (const juce::Font& font, const juce::String& text);
+// The width of a text drawn in its runs.
+float textWidth (const juce::Font& font, const juce::String& text);
+// Text on one line in the graphics' current font, each run in its own (see textRuns).
+void drawRuns (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               juce::Justification justification);
 
 // Makes the graphics' font small enough for the text to fit the width, but no smaller than `smallest`
 // pixels: the framework would drop the letters that do not fit. Text that fits keeps the font.

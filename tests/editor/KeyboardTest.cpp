@@ -141,7 +141,7 @@ TEST (EditorKeyboard, UndoAndRedoKeys)
     deliverMessages();
 }
 
-// BALANCE shows its value above its thumb while the arrow keys move it, and its tooltip waits meanwhile.
+// BALANCE shows its value above its thumb while the arrow keys move it, where its tooltip does not cover it.
 TEST (EditorKeyboard, BalanceShowsItsValueWhileKeysMoveIt)
 {
     Open open;
@@ -153,17 +153,22 @@ TEST (EditorKeyboard, BalanceShowsItsValueWhileKeysMoveIt)
     e.addToDesktop (0);
     auto& fader = e.pages.balanceFader;
     EXPECT_FALSE (fader.showsValue());
-    EXPECT_TRUE (fader.getTooltip().isNotEmpty());
 
     EXPECT_TRUE (press (fader, juce::KeyPress (juce::KeyPress::rightKey)));
     EXPECT_TRUE (fader.showsValue());
     EXPECT_EQ (fader.readoutText(), fader.getTextFromValue (fader.getValue()));
     EXPECT_EQ (fader.readoutText(), "49 : 51");
-    EXPECT_TRUE (fader.getTooltip().isEmpty());
-    // Above the fader, inside the window, and clear of the track.
+    // Above the fader, inside the window, clear of the track and of the tooltip for a pointer anywhere
+    // on the fader.
     const auto readout = fader.readoutBounds();
     EXPECT_LE (readout.getBottom(), fader.getY());
     EXPECT_TRUE (e.getLocalBounds().contains (readout));
+    for (const int x : { fader.getX(), fader.getBounds().getCentreX(), fader.getRight() - 1 })
+        for (const int y : { fader.getY(), fader.getBottom() - 1 })
+        {
+            const auto tip = e.actions.menuLook.getTooltipBounds (fader.getTooltip(), { x, y }, e.getLocalBounds());
+            EXPECT_FALSE (tip.intersects (readout)) << tip.toString() << " over " << readout.toString();
+        }
     press (fader, juce::KeyPress (juce::KeyPress::rightKey));
     EXPECT_EQ (fader.readoutText(), "48 : 52");
     e.removeFromDesktop();

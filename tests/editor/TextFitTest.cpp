@@ -156,10 +156,10 @@ TEST (EditorText, SizeCaptionAndLongNamesStayReadable)
 }
 
 // Characters the panel's typeface lacks (a preset named in Japanese) are drawn from a typeface that has
-// them, not as the empty boxes of a missing glyph; Latin names keep the panel's own typeface.
+// them, not as the empty boxes of a missing glyph; the Latin around them keeps the panel's own typeface.
 TEST (EditorText, CharactersTheTypefaceLacksComeFromAFallback)
 {
-    const juce::String name (juce::CharPointer_UTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe9\x83\xa8\xe5\xb1\x8b"));
+    const juce::String japanese (juce::CharPointer_UTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe9\x83\xa8\xe5\xb1\x8b"));
     const auto outline = [] (const juce::Font& f, juce::juce_wchar c) {
         juce::Path p;
         f.getTypefacePtr()->getOutlineForGlyph (static_cast<int> (c), p);
@@ -169,26 +169,29 @@ TEST (EditorText, CharactersTheTypefaceLacksComeFromAFallback)
     {
         const auto panel = kui::font (16.0f, bold, 0.0f);
         // The panel's typeface draws these as its box for a missing character: the fault to mend.
-        const auto box = outline (panel, 0x10fffd);
-        EXPECT_EQ (outline (panel, name[0]), box);
+        EXPECT_EQ (outline (panel, japanese[0]), outline (panel, 0x10fffd));
 
-        const auto f = kui::fontFor (panel, name);
+        const auto runs = kui::textRuns (panel, "Big " + japanese + " Hall");
+        ASSERT_EQ (runs.size(), 3u);
+        EXPECT_EQ (runs[0].text, "Big ");
+        EXPECT_EQ (runs[0].font, panel);
+        EXPECT_EQ (runs[1].text, japanese + " ");
+        EXPECT_EQ (runs[2].text, "Hall");
+        EXPECT_EQ (runs[2].font, panel);
+        const auto& f = runs[1].font;
         EXPECT_NE (f.getTypefaceName(), panel.getTypefaceName());
         EXPECT_EQ (f.getHeight(), panel.getHeight());
-        const auto fallbackBox = outline (f, 0x10fffd);
         juce::StringArray shapes;
-        for (int i = 0; i < name.length(); ++i)
+        for (int i = 0; i < japanese.length(); ++i)
         {
-            const auto shape = outline (f, name[i]);
-            EXPECT_NE (shape, fallbackBox) << i;
+            const auto shape = outline (f, japanese[i]);
+            EXPECT_NE (shape, outline (f, 0x10fffd)) << i;
             EXPECT_FALSE (shape.isEmpty()) << i;
             shapes.addIfNotAlreadyThere (shape);
         }
-        EXPECT_EQ (shapes.size(), name.length());
+        EXPECT_EQ (shapes.size(), japanese.length());
 
-        EXPECT_EQ (kui::fontFor (panel, "Vocal Classic").getTypefaceName(), panel.getTypefaceName());
-        EXPECT_EQ (kui::fontFor (panel, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xc3\x9cber"))).getTypefaceName(),
-                   panel.getTypefaceName());
+        EXPECT_EQ (kui::textRuns (panel, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xc3\x9cber"))).size(), 1u);
     }
 }
 } // namespace
