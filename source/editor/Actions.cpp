@@ -202,6 +202,12 @@ void Actions::chooseSize (int itemId)
     if (const auto room = screenRoom ? screenRoom() : std::nullopt; room && ! fits (percent * 10, *room))
         return;
     window.setBounds (window.getX(), window.getY(), percent * 10, percent * 650 / 100);
+    // Our own window (the Standalone's) grows from its top-left corner: it is moved back onto its screen.
+    // A host places its own windows.
+    if (auto* top = dynamic_cast<juce::ResizableWindow*> (window.getTopLevelComponent()))
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds()))
+            if (top->isOnDesktop() && ! display->userArea.contains (top->getScreenBounds()))
+                top->setTopLeftPosition (top->getScreenBounds().constrainedWithin (display->userArea).getPosition());
 }
 
 juce::PopupMenu Actions::presetMenu (const juce::Array<juce::File>& files) const
