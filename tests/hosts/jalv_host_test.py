@@ -448,8 +448,8 @@ def run_period(period, args, root, display, picture, problems):
         wait_for("the JACK server", lambda: run(["jack_lsp"], env, check=False).strip(), process=jackd)
 
         jalv = start_jalv(procs, env, jalv_name, args.lv2_uri, "jalv")
-        wait_for("jalv's ports", lambda: f"{jalv_name}:audio_out_2" in run(["jack_lsp"], env, check=False),
-                 process=jalv)
+        wait_for("jalv's ports", lambda: check_running(jalv) or f"{jalv_name}:audio_out_2" in run(["jack_lsp"], env,
+                                                                                                   check=False))
         top, panel = wait_for_panel(env, jalv)
         # The pointer off the window, so that no tooltip covers the panel.
         run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env)
