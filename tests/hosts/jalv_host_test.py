@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from ardour_session_test import GDB_CHATTER, PLUGIN_FRAME_MARKS, crash_site, verdict  # noqa: E402
 
 SKIP = 77
-PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "jalv.gtk3", "Xvfb", "openbox",
+PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "jalv.gtk3", "jalv.qt5", "Xvfb", "openbox", "xprop",
             "xdotool", "xwininfo", "import", "convert", "gdb")
 
 RATE = 48000
@@ -76,6 +76,11 @@ PICTURE = "editor-machine1.png"
 # The preset box, and how far its mean colour must move when another preset's name shows there.
 PRESET_BOX = (360, 30, 250, 32)
 MIN_NAME_CHANGE = 1.0
+# The panel below the top row in cells of 50 pixels, the meters' corner left out; a moved knob, lit
+# pill or changed readout moves the mean colour of some cell by more than this.
+CELLS = {(x, y): (x, y, 50, 50) for x in range(0, 1000, 50) for y in range(80, 650, 50)
+         if not (x < 370 and y >= 500)}
+MIN_CELL_CHANGE = 5.0
 BLANK_SPREAD = 20.0         # a window whose pixels spread less than this is blank
 
 
@@ -172,6 +177,7 @@ def start_display(procs, logs):
         raise Failure("Xvfb gave no display:\n" + read_tail(xvfb.log_path))
     display = ":" + number
     env = dict(procs.env, DISPLAY=display)
+    wait_for("the virtual X server", lambda: run(["xprop", "-root"], env, check=False), process=xvfb)
     openbox = procs.start("openbox", ["openbox", "--sm-disable"], env=env)
     wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env, check=False),
              process=openbox)
@@ -184,9 +190,8 @@ GDB_SETUP = ["-ex", "set print thread-events off",
              "-ex", "handle SIGPIPE SIGUSR1 SIGUSR2 SIGINT SIGTERM SIGHUP nostop noprint pass"]
 
 
-def start_jalv(procs, env, name, uri, label, options=()):
-    command = ["gdb", "-q", "-batch", "-nx"] + GDB_SETUP + ["-ex", "run", "-ex", "bt", "--args",
-                                                             "jalv.gtk3", "--jack-name", name, "-x"] + list(options) + [uri]
+def start_jalv(procs, env, options, label):
+    command = ["gdb", "-q", "-batch", "-nx"] + GDB_SETUP + ["-ex", "run", "-ex", "bt", "--args"] + options
     return procs.start(label, command, env=env)
 
 
@@ -224,21 +229,22 @@ def check_running(process):
 # --- Windows and screenshots --------------------------------------------------------------------------------
 
 def find_windows(env):
-    """jalv's top-level window (titled with the plug-in's name) and the plug-in's own window inside it,
-    each as (id, x, y, width, height) in screen coordinates."""
+    """jalv's top-level window (titled with the plug-in's name) and the plug-in's own window, the
+    innermost of the windows inside it, each as (id, x, y, width, height) in screen coordinates."""
     # jalv adds the name of the preset it loaded to the title.
     found = run(["xdotool", "search", "--onlyvisible", "--name", "^Tarn 480( - .*)?$"], env, check=False).split()
     if not found:
         return None
     top = found[0]
     tree = run(["xwininfo", "-tree", "-id", top], env, check=False)
-    top_geometry = window_geometry(env, top)
+    inner, depth = None, -1
     for line in tree.splitlines():
-        m = re.match(r"\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
-        if m and (int(m.group(2)), int(m.group(3))) == PANEL_SIZE:
-            return top_geometry, (m.group(1), int(m.group(4)), int(m.group(5)), int(m.group(2)), int(m.group(3)))
-    # No child of the panel's size yet (or a wrongly sized one): report the largest for the message.
-    return top_geometry, None
+        m = re.match(r"(\s+)(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+        # The menu bar and the window manager's helpers are smaller than any panel.
+        if m and int(m.group(3)) >= 200 and int(m.group(4)) >= 200 and len(m.group(1)) > depth:
+            depth = len(m.group(1))
+            inner = (m.group(2), int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4)))
+    return window_geometry(env, top), inner
 
 
 def window_geometry(env, window):
@@ -264,8 +270,8 @@ def wait_for_panel(env, process):
         return wait_for("the plug-in's window in jalv", probe, process=process)
     except Failure as e:
         tree = run(["xwininfo", "-root", "-tree"], env, check=False)
-        raise Failure(f"{e}; no window titled \"Tarn 480\" holding a child of {PANEL_SIZE[0]}x{PANEL_SIZE[1]} "
-                      f"among the screen's windows:\n{tree}")
+        raise Failure(f"{e}; no window titled \"Tarn 480\" holding the plug-in's among the screen's "
+                      f"windows:\n{tree}")
 
 
 def read_ppm(data):
@@ -314,25 +320,27 @@ def distance(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
-def check_panel(label, image, reference, problems):
-    """The screenshot of the plug-in's window against the editor's own picture."""
+def check_panel(label, image, reference, problems, size=PANEL_SIZE):
+    """The screenshot of the plug-in's window against the editor's own picture at 100 %. A window of
+    another size than the panel's at 100 % is compared at its scale when it is the size given."""
     width, height, _ = image
-    if (width, height) != PANEL_SIZE:
-        problems.append(f"{label}: the window is {width}x{height}; the panel is {PANEL_SIZE[0]}x{PANEL_SIZE[1]}")
-        return None
+    if (width, height) != size:
+        problems.append(f"{label}: the window is {width}x{height}; the panel is {size[0]}x{size[1]}")
+        return
     if spread(image) < BLANK_SPREAD:
         problems.append(f"{label}: the window is blank (grey level spread {spread(image):.1f})")
-    means = region_means(image)
+    scale = min(width / PANEL_SIZE[0], height / PANEL_SIZE[1])
+    means = region_means(image, {name: tuple(int(v * scale) for v in box) for name, box in REGIONS.items()})
     for name, ref in region_means(reference).items():
         d = distance(means[name], ref)
         if d > REGION_TOLERANCE:
             problems.append(f"{label}: the {name} region's mean colour {fmt_rgb(means[name])} is {d:.1f} away "
                             f"from the editor's picture ({fmt_rgb(ref)})")
-    return means
 
 
 def check_changed(label, image, before, problems):
-    """A preset's panel against the default's: the preset box shows another name and some control moved."""
+    """A preset's panel against the default's: the preset box shows another name and some control
+    moved (some cell of the panel outside the meters changed its mean colour)."""
     if image[:2] != PANEL_SIZE or before[:2] != PANEL_SIZE:
         problems.append(f"{label}: the window is {image[0]}x{image[1]}")
         return
@@ -340,9 +348,9 @@ def check_changed(label, image, before, problems):
     name_change = distance(region_means(image, box)["preset box"], region_means(before, box)["preset box"])
     if name_change < MIN_NAME_CHANGE:
         problems.append(f"{label}: the preset box did not change (by {name_change:.2f})")
-    after, first = region_means(image), region_means(before)
-    moved = max(distance(after[name], first[name]) for name in REGIONS if name != "title and preset row")
-    if moved < MIN_NAME_CHANGE:
+    after, first = region_means(image, CELLS), region_means(before, CELLS)
+    moved = max(distance(after[cell], first[cell]) for cell in CELLS)
+    if moved < MIN_CELL_CHANGE:
         problems.append(f"{label}: no control of the panel changed (by {moved:.2f} at most)")
 
 
@@ -408,8 +416,16 @@ def record_tail(env, jalv_name, work, label):
     port = f"{metro}:{BEEP_BPM}_bpm"
     run(["jack_connect", port, f"{jalv_name}:audio_in_1"], env)
     run(["jack_connect", port, f"{jalv_name}:audio_in_2"], env)
-    run(["jack_rec", "-f", path, "-d", str(RECORD_SECONDS), "-b", "32", port, f"{jalv_name}:audio_out_1",
-         f"{jalv_name}:audio_out_2"], env, timeout=RECORD_SECONDS + WAIT)
+    # jack_rec's buffer holds the whole recording: when its disk thread falls behind on a busy machine,
+    # it drops samples and the channels of the file slip. It says so; then the recording is taken again.
+    for attempt in range(3):
+        said = run(["jack_rec", "-f", path, "-d", str(RECORD_SECONDS), "-b", "32", "-B", str(1 << 20), port,
+                    f"{jalv_name}:audio_out_1", f"{jalv_name}:audio_out_2"], env, timeout=RECORD_SECONDS + WAIT)
+        if "overruns" not in said:
+            break
+        print(f"  {label}: jack_rec dropped samples ({said.strip()}); recording again")
+    else:
+        raise Failure(f"{label}: jack_rec dropped samples in three recordings")
     dry, *wet = read_pcm_wav(path)
     found = beeps(dry)
     # The beep with the longest stretch of silence after it.
@@ -444,10 +460,9 @@ def run_period(period, args, root, display, picture, problems):
     procs = Processes(env, work)
     figures = {"xruns": 0}
     try:
-        jackd = procs.start("jackd", ["jackd", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(period)])
-        wait_for("the JACK server", lambda: run(["jack_lsp"], env, check=False).strip(), process=jackd)
+        start_jack(procs, env, server, period)
 
-        jalv = start_jalv(procs, env, jalv_name, args.lv2_uri, "jalv")
+        jalv = start_jalv(procs, env, ["jalv.gtk3", "--jack-name", jalv_name, "-x", args.lv2_uri], "jalv")
         wait_for("jalv's ports", lambda: check_running(jalv) or f"{jalv_name}:audio_out_2" in run(["jack_lsp"], env,
                                                                                                    check=False))
         top, panel = wait_for_panel(env, jalv)
@@ -459,16 +474,7 @@ def run_period(period, args, root, display, picture, problems):
         check_panel(f"{period}: first open", opened, picture, problems)
 
         # The beep through the plug-in, recorded in real time.
-        procs.start("beep", ["jack_metro", "-n", f"{jalv_name}-beep", "-b", str(BEEP_BPM), "-f", "1000",
-                             "-D", str(BEEP_MS), "-A", "0.5"])
-        wait_for("jack_metro's port", lambda: f"{jalv_name}-beep:" in run(["jack_lsp"], env, check=False))
-        figures["tail"], figures["recording"] = record_tail(env, jalv_name, work, "recording")
-        for c, (_, early, late) in enumerate(figures["tail"]):
-            if not early > MIN_EARLY_TAIL_DB:
-                problems.append(f"{period}: output {c + 1} has no tail after the beep ({early:.1f} dB)")
-            elif not early - late > MIN_DECAY_DB:
-                problems.append(f"{period}: output {c + 1}'s tail does not decay ({early:.1f} dB, then "
-                                f"{late:.1f} dB)")
+        figures["tail"] = play_beep(procs, env, jalv_name, work, f"{period}", problems)
         check_running(jalv)
 
         # The host loads a preset while the window is open: the panel shows it (the preset box and the
@@ -496,7 +502,8 @@ def run_period(period, args, root, display, picture, problems):
 
         # The window opened again, by a new jalv on the same server that loads the same preset at start,
         # and closed while the beep plays.
-        again = start_jalv(procs, env, jalv_name, args.lv2_uri, "jalv-again", ["--preset", args.presets[preset]])
+        again = start_jalv(procs, env, ["jalv.gtk3", "--jack-name", jalv_name, "-x", "--preset", args.presets[preset],
+                                        args.lv2_uri], "jalv-again")
         top, panel = wait_for_panel(env, again)
         time.sleep(1.0)
         run(["jack_connect", f"{jalv_name}-beep:{BEEP_BPM}_bpm", f"{jalv_name}:audio_in_1"], env)
@@ -508,6 +515,61 @@ def run_period(period, args, root, display, picture, problems):
         procs.stop_all()
         figures["xruns"] = count_xruns(os.path.join(work, "jackd.log"))
     return figures
+
+
+def run_qt5(args, root, display, picture, problems):
+    """jalv.qt5 (suil's X11-in-Qt wrapper) on a server with a period of 256: the plug-in's window and
+    the beep's tail, then the window closed while audio runs."""
+    work = os.path.join(root, "qt5")
+    os.makedirs(work)
+    env = dict(args.env, JACK_DEFAULT_SERVER=f"tarn-hosts-{os.getpid()}-qt5", DISPLAY=display)
+    procs = Processes(env, work)
+    figures = {}
+    try:
+        start_jack(procs, env, env["JACK_DEFAULT_SERVER"], 256)
+        # jalv.qt5 takes the plug-in's name for its JACK name.
+        jalv_name = "Tarn 480"
+        jalv = start_jalv(procs, env, ["jalv.qt5", "-x", args.lv2_uri], "jalv-qt5")
+        wait_for("jalv.qt5's ports", lambda: check_running(jalv) or f"{jalv_name}:audio_out_2" in run(["jack_lsp"], env,
+                                                                                                     check=False))
+        top, panel = wait_for_panel(env, jalv)
+        run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env)
+        time.sleep(1.0)
+        check_inside("jalv.qt5", top, panel, problems)
+        # jalv.qt5 makes its window 16 pixels taller than the panel for its 22-pixel menu bar: the
+        # plug-in's window is as wide as the panel and up to 6 pixels shorter, and the panel fits it.
+        width, height = panel[3], panel[4]
+        if width != PANEL_SIZE[0] or not PANEL_SIZE[1] - 6 <= height <= PANEL_SIZE[1]:
+            problems.append(f"jalv.qt5: the plug-in's window is {width}x{height}; the panel is "
+                            f"{PANEL_SIZE[0]}x{PANEL_SIZE[1]}")
+        figures["size"] = (width, height)
+        shot = screenshot(env, panel, os.path.join(work, "opened.png"))
+        check_panel("jalv.qt5", shot, picture, problems, size=(width, height))
+        figures["tail"] = play_beep(procs, env, jalv_name, work, "jalv.qt5", problems)
+        figures["quit"] = close_jalv(env, jalv, top, "jalv.qt5")
+    finally:
+        procs.stop_all()
+        figures["xruns"] = count_xruns(os.path.join(work, "jackd.log"))
+    return figures
+
+
+def start_jack(procs, env, server, period):
+    jackd = procs.start("jackd", ["jackd", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(period)])
+    wait_for("the JACK server", lambda: run(["jack_lsp"], env, check=False).strip(), process=jackd)
+
+
+def play_beep(procs, env, jalv_name, work, label, problems):
+    """Starts the beep, connects it to the plug-in, records the tail and checks it; the beep plays on."""
+    procs.start("beep", ["jack_metro", "-n", f"{jalv_name}-beep", "-b", str(BEEP_BPM), "-f", "1000",
+                         "-D", str(BEEP_MS), "-A", "0.5"])
+    wait_for("jack_metro's port", lambda: f"{jalv_name}-beep:" in run(["jack_lsp"], env, check=False))
+    tail, _ = record_tail(env, jalv_name, work, "recording")
+    for c, (_, early, late) in enumerate(tail):
+        if not early > MIN_EARLY_TAIL_DB:
+            problems.append(f"{label}: output {c + 1} has no tail after the beep ({early:.1f} dB)")
+        elif not early - late > MIN_DECAY_DB:
+            problems.append(f"{label}: output {c + 1}'s tail does not decay ({early:.1f} dB, then {late:.1f} dB)")
+    return tail
 
 
 def preset_uris(bundle):
@@ -591,7 +653,7 @@ def main():
         os.makedirs(d)
     os.symlink(os.path.abspath(args.lv2), os.path.join(lv2_path, os.path.basename(args.lv2.rstrip("/"))))
     args.env = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER", "SESSION_MANAGER")}
+                if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER", "SESSION_MANAGER")}
     args.env.update(HOME=home, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(root, "cache"),
                     XDG_RUNTIME_DIR=os.path.join(root, "runtime"), LV2_PATH=lv2_path, JACK_NO_AUDIO_RESERVATION="1",
                     NO_AT_BRIDGE="1")
@@ -603,21 +665,23 @@ def main():
         display = start_display(display_procs, root)
         picture = load_image(os.path.join(args.pictures, PICTURE), args.env)
         args.presets = preset_uris(args.lv2)
-        for period in PERIODS:
-            crashes[period] = 0
+        runs = [(f"jalv.gtk3, period {period}", lambda attempt, period=period:
+                 run_period(period, args, attempt, display, picture, problems)) for period in PERIODS]
+        runs.append(("jalv.qt5, period 256", lambda attempt: run_qt5(args, attempt, display, picture, problems)))
+        for label, run_host in runs:
+            crashes[label] = 0
             for attempt in range(1, ATTEMPTS + 1):
                 try:
-                    results[period] = run_period(period, args, os.path.join(root, f"attempt-{attempt}"), display,
-                                                 picture, problems)
+                    results[label] = run_host(os.path.join(root, f"attempt-{attempt}"))
                     break
                 except Failure as e:
-                    problems.append(f"period {period}: {e}")
+                    problems.append(f"{label}: {e}")
                     break
                 except HostCrash as crash:
-                    crashes[period] += 1
-                    print(f"  period {period}: jalv crashed ({crash}), attempt {attempt} of {ATTEMPTS}")
+                    crashes[label] += 1
+                    print(f"  {label}: jalv crashed ({crash}), attempt {attempt} of {ATTEMPTS}")
             else:
-                problems.append(f"period {period}: jalv crashed in all {ATTEMPTS} attempts")
+                problems.append(f"{label}: jalv crashed in all {ATTEMPTS} attempts")
     except Failure as e:
         problems.append(str(e))
     finally:
@@ -628,20 +692,24 @@ def main():
 
 
 def print_summary(results, crashes, seconds):
-    print(f"\nSummary (jalv.gtk3, JACK dummy driver at {RATE} Hz, a {BEEP_MS} ms beep at 1 kHz):")
-    for period in PERIODS:
-        r = results.get(period)
-        print(f"  period {period}:")
+    print(f"\nSummary (JACK dummy driver at {RATE} Hz, a {BEEP_MS} ms beep at 1 kHz):")
+    for label, crashed in crashes.items():
+        r = results.get(label)
+        print(f"  {label}:")
         if r is None:
             print("    did not finish")
         else:
+            if "size" in r:
+                print(f"    the plug-in's window: {r['size'][0]}x{r['size'][1]}")
             for c, (during, early, late) in enumerate(r["tail"]):
                 print(f"    output {c + 1}: {during:.1f} dBFS during the beep; tail {early:.1f} dB at "
                       f"{EARLY_WINDOW[0]}-{EARLY_WINDOW[1]} s, {late:.1f} dB at {LATE_WINDOW[0]}-{LATE_WINDOW[1]} s")
             print(f"    xruns reported by the server: {r['xruns']}")
-            print(f"    preset loaded from jalv's menu: {r['preset']}")
-            print(f"    jalv quit {r['quit']:.1f} s and {r['quit again']:.1f} s after its window closed")
-        print(f"    host crashes retried: {crashes.get(period, 0)}")
+            if "preset" in r:
+                print(f"    preset loaded from jalv's menu: {r['preset']}")
+            quits = " and ".join(f"{r[k]:.1f} s" for k in ("quit", "quit again") if k in r)
+            print(f"    jalv quit {quits} after its window closed")
+        print(f"    host crashes retried: {crashed}")
     print(f"  total {seconds:.1f} s")
 
 
