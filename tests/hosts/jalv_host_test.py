@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Tarn 480's LV2 in jalv.gtk3 with its own window, on a JACK server of the test's own, in real time.
+"""Tarn 480's LV2 in jalv (GTK and Qt) with its own window, on a JACK server of the test's own, in real time.
 
 For each JACK period (256 and 64 frames at 48 kHz, the dummy driver, a server named for this run):
 jalv.gtk3 runs the built bundle with the plug-in's X11 window embedded through suil, under a virtual X
@@ -7,16 +7,19 @@ server of the test's own with a window manager. The test
 - takes a screenshot of the plug-in's window and holds it against the editor's own picture of the
   default state (docs/manual/editor-machine1.png): the same size, the window whole on the screen and
   inside jalv's, and the panel's regions of the same colours (a blank, cut or wrongly sized window fails);
-- loads a factory preset from jalv's Presets menu (the host restores the state; jalv 1.6 sets an LV2
-  patch property only at start) and checks that the panel shows it: the regions the preset changes
-  change, the others stay;
 - records, through JACK in real time, a short beep (jack_metro) through the plug-in (jack_rec takes the
   beep and the plug-in's two outputs) and measures the reverb's tail after the beep;
+- loads a factory preset from jalv's Presets menu while the window is open (the host restores the
+  state; jalv 1.6 sets an LV2 patch property only at start) and checks that the panel shows it: the
+  preset box and some control change, and later a jalv started with that preset shows the same panel;
 - hides and shows jalv's window and checks the panel again, then closes the window while audio runs:
   jalv must quit cleanly within seconds; a second jalv opens the window again and quits the same way.
 
+jalv.qt5 then runs it on a server with a period of 256: its screenshot is held against the editor's
+picture at the size the host gives the window, and the beep's tail is recorded before the window closes.
+
 jalv runs under gdb: a crash with the plug-in's library, its sources or the framework on the crashing
-thread fails at once; any other crash is the host's, and the period's run is tried again and counted.
+thread fails at once; any other crash is the host's, and that host's run is tried again and counted.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a program it needs is not installed).
 """
@@ -320,16 +323,15 @@ def distance(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
-def check_panel(label, image, reference, problems, size=PANEL_SIZE):
-    """The screenshot of the plug-in's window against the editor's own picture at 100 %. A window of
-    another size than the panel's at 100 % is compared at its scale when it is the size given."""
+def check_panel(label, image, reference, problems, size=PANEL_SIZE, scale=1.0):
+    """The screenshot of the plug-in's window against the editor's own picture at 100 %: the window of
+    the size expected, and the panel drawn in it at the scale given."""
     width, height, _ = image
     if (width, height) != size:
         problems.append(f"{label}: the window is {width}x{height}; the panel is {size[0]}x{size[1]}")
         return
     if spread(image) < BLANK_SPREAD:
         problems.append(f"{label}: the window is blank (grey level spread {spread(image):.1f})")
-    scale = min(width / PANEL_SIZE[0], height / PANEL_SIZE[1])
     means = region_means(image, {name: tuple(int(v * scale) for v in box) for name, box in REGIONS.items()})
     for name, ref in region_means(reference).items():
         d = distance(means[name], ref)
@@ -535,16 +537,22 @@ def run_qt5(args, root, display, picture, problems):
         top, panel = wait_for_panel(env, jalv)
         run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env)
         time.sleep(1.0)
-        check_inside("jalv.qt5", top, panel, problems)
-        # jalv.qt5 makes its window 16 pixels taller than the panel for its 22-pixel menu bar: the
-        # plug-in's window is as wide as the panel and up to 6 pixels shorter, and the panel fits it.
-        width, height = panel[3], panel[4]
-        if width != PANEL_SIZE[0] or not PANEL_SIZE[1] - 6 <= height <= PANEL_SIZE[1]:
-            problems.append(f"jalv.qt5: the plug-in's window is {width}x{height}; the panel is "
-                            f"{PANEL_SIZE[0]}x{PANEL_SIZE[1]}")
-        figures["size"] = (width, height)
-        shot = screenshot(env, panel, os.path.join(work, "opened.png"))
-        check_panel("jalv.qt5", shot, picture, problems, size=(width, height))
+        # jalv.qt5 makes its window 16 pixels taller than the panel, and its menu bar takes 22: either
+        # the plug-in's window keeps the panel's size and its last 6 rows are hidden under jalv's
+        # window's edge, or jalv shrinks it by 6 rows and the panel fits itself to it (at 99 %). Either
+        # way 644 rows of the panel show; what shows is held against the editor's picture.
+        _, tx, ty, tw, th = top
+        _, px, py, width, height = panel
+        visible = min(py + height, ty + th) - py
+        figures["size"] = (width, height, visible)
+        if width != PANEL_SIZE[0] or not PANEL_SIZE[1] - 6 <= height <= PANEL_SIZE[1] or visible < PANEL_SIZE[1] - 6:
+            problems.append(f"jalv.qt5: the plug-in's window is {width}x{height}, {visible} rows of it inside jalv's "
+                            f"window; the panel is {PANEL_SIZE[0]}x{PANEL_SIZE[1]}")
+        else:
+            check_inside("jalv.qt5", top, (panel[0], px, py, width, visible), problems)
+            shot = screenshot(env, (panel[0], px, py, width, visible), os.path.join(work, "opened.png"))
+            check_panel("jalv.qt5", shot, picture, problems, size=(width, visible),
+                        scale=min(width / PANEL_SIZE[0], height / PANEL_SIZE[1]))
         figures["tail"] = play_beep(procs, env, jalv_name, work, "jalv.qt5", problems)
         figures["quit"] = close_jalv(env, jalv, top, "jalv.qt5")
     finally:
@@ -700,7 +708,7 @@ def print_summary(results, crashes, seconds):
             print("    did not finish")
         else:
             if "size" in r:
-                print(f"    the plug-in's window: {r['size'][0]}x{r['size'][1]}")
+                print(f"    the plug-in's window: {r['size'][0]}x{r['size'][1]}, {r['size'][2]} rows of it showing")
             for c, (during, early, late) in enumerate(r["tail"]):
                 print(f"    output {c + 1}: {during:.1f} dBFS during the beep; tail {early:.1f} dB at "
                       f"{EARLY_WINDOW[0]}-{EARLY_WINDOW[1]} s, {late:.1f} dB at {LATE_WINDOW[0]}-{LATE_WINDOW[1]} s")
