@@ -411,9 +411,9 @@ def beeps(dry):
 
 
 def record_tail(env, jalv_name, work, label):
-    """Plays the beep into the plug-in and records it with the plug-in's outputs; returns the tail's
-    levels (dB relative to the output during the beep) per output channel."""
-    path = os.path.join(work, f"{label}.wav")
+    """Plays the beep into the plug-in and records it with the plug-in's outputs; returns the output's
+    level during the beep (dBFS) and the tail's levels (dB relative to it) per output channel."""
+    path = os.path.join(work, "recording.wav")
     metro = f"{jalv_name}-beep"
     port = f"{metro}:{BEEP_BPM}_bpm"
     run(["jack_connect", port, f"{jalv_name}:audio_in_1"], env)
@@ -447,7 +447,7 @@ def record_tail(env, jalv_name, work, label):
         late = rms(channel[end + int(LATE_WINDOW[0] * RATE):end + int(LATE_WINDOW[1] * RATE)])
         levels.append((db(during), db(early / during) if during else float("-inf"),
                        db(late / during) if during else float("-inf")))
-    return levels, path
+    return levels
 
 
 # --- One period ----------------------------------------------------------------------------------------------
@@ -571,7 +571,7 @@ def play_beep(procs, env, jalv_name, work, label, problems):
     procs.start("beep", ["jack_metro", "-n", f"{jalv_name}-beep", "-b", str(BEEP_BPM), "-f", "1000",
                          "-D", str(BEEP_MS), "-A", "0.5"])
     wait_for("jack_metro's port", lambda: f"{jalv_name}-beep:" in run(["jack_lsp"], env, check=False))
-    tail, _ = record_tail(env, jalv_name, work, "recording")
+    tail = record_tail(env, jalv_name, work, label)
     for c, (_, early, late) in enumerate(tail):
         if not early > MIN_EARLY_TAIL_DB:
             problems.append(f"{label}: output {c + 1} has no tail after the beep ({early:.1f} dB)")
