@@ -653,13 +653,19 @@ def main():
         problems.append(str(e))
     print_summary(formats, results, ardour.crashes, time.monotonic() - started, ardour.gdb)
 
+    return verdict(problems, root, args.keep, "The sessions, exports and Ardour's settings")
+
+
+def verdict(problems, root, keep, kept):
+    """Prints the problems found, if any, and returns the exit status; the temporary folder root is
+    removed after a pass unless keep is set. kept names what it holds for the failure's message."""
     if problems:
         print("\nFAIL:")
         for p in problems:
             print("  " + p.replace("\n", "\n    "))
-        print(f"The sessions, exports and Ardour's settings are kept in {root}")
+        print(f"{kept} are kept in {root}")
         return 1
-    if args.keep:
+    if keep:
         print(f"Kept in {root}")
     else:
         shutil.rmtree(root)
