@@ -330,6 +330,7 @@ clap_process_status Instance::process (const float* inL, const float* inR, float
         if (host.aroundAudioCall)
             host.aroundAudioCall (false);
     });
+    host.received.insert (host.received.end(), out.values.begin(), out.values.end());
     return status;
 }
 
@@ -342,6 +343,7 @@ void Instance::flush (const std::vector<clap_event_param_value_t>& events)
         host.audio.run ([&] { params->flush (plugin, &list.in, &out.out); });
     else
         params->flush (plugin, &list.in, &out.out);
+    host.received.insert (host.received.end(), out.values.begin(), out.values.end());
     if (host.callbacks.exchange (0) > 0)
         plugin->on_main_thread (plugin);
 }

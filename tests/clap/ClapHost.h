@@ -83,6 +83,8 @@ public:
     std::vector<Timer> timers;
     std::vector<int> fds;
     bool offerFds = true;
+    // The parameter values the plug-in sent the host in its output events (changes made in its window).
+    std::vector<clap_event_param_value_t> received;
     // Called with true before and false after each call the host makes on its audio thread.
     std::function<void (bool)> aroundAudioCall;
 

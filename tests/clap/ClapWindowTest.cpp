@@ -1,5 +1,6 @@
-// The plug-in's window inside an X11 window of ours, as a host embeds it: created, shown, resized by
-// the host and by its own size menu (the host is asked), scaled, hidden and destroyed, with the
+// The plug-in's window inside an X11 window of ours, as a host embeds it: created, shown, a control
+// changed in it (the host is given the value), resized by the host and by its own size menu (the host is
+// asked), scaled, hidden and destroyed, with the
 // framework's message loop run from the host's timer and watched descriptors. Screenshots of the host's
 // window go into the build folder.
 #include "ClapHost.h"
@@ -173,6 +174,19 @@ TEST (ClapWindow, EmbeddedResizedScaledAndDestroyed)
     ASSERT_EQ (embedded.size(), 1u) << "the window is a child of the host's window";
     EXPECT_EQ (sizeOf (d, embedded[0]), std::make_pair (1000, 650));
     EXPECT_GT (screenshot (d, ours, TARN_SCREENSHOT_DIR "/clap-window.png"), 100u) << "the window shows the panel";
+
+    // A change made in the window reaches the host: it is asked to flush, and the flush hands it the
+    // new value (DELAY is the program pill after REVERB).
+    const int flushesBefore = host.flushRequests.load();
+    click (clap, d, 279, 109);
+    pumpFor (clap, d, 200);
+    EXPECT_GT (host.flushRequests.load(), flushesBefore);
+    clap.flush ({});
+    const auto program = clap.idOf ("Program");
+    ASSERT_FALSE (host.received.empty()) << "no value from the window reached the host";
+    EXPECT_EQ (host.received.back().param_id, program);
+    EXPECT_EQ (host.received.back().value, 1.0);
+    EXPECT_EQ (clap.value (program), 1.0);
 
     // The host resizes: its size is brought to the window's aspect and limits, then taken.
     uint32_t aw = 800, ah = 800;
