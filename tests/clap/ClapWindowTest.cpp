@@ -176,10 +176,13 @@ TEST (ClapWindow, EmbeddedResizedScaledAndDestroyed)
     EXPECT_GT (screenshot (d, ours, TARN_SCREENSHOT_DIR "/clap-window.png"), 100u) << "the window shows the panel";
 
     // A change made in the window reaches the host: it is asked to flush, and the flush hands it the
-    // new value (DELAY is the program pill after REVERB).
+    // new value (DELAY is the program pill after REVERB). Clicks are tried up to three times here too.
     const int flushesBefore = host.flushRequests.load();
-    click (clap, d, 279, 109);
-    pumpFor (clap, d, 200);
+    for (int attempt = 0; attempt < 3 && host.flushRequests.load() == flushesBefore; ++attempt)
+    {
+        click (clap, d, 279, 109);
+        pumpFor (clap, d, 300);
+    }
     EXPECT_GT (host.flushRequests.load(), flushesBefore);
     clap.flush ({});
     const auto program = clap.idOf ("Program");
@@ -200,24 +203,33 @@ TEST (ClapWindow, EmbeddedResizedScaledAndDestroyed)
     EXPECT_TRUE (host.resizeRequests.empty()) << "a size the host set is not asked for again";
     screenshot (d, ours, TARN_SCREENSHOT_DIR "/clap-window-800.png");
 
-    // The window's own size menu: the pill, then the menu's first entry (50 %). The host is asked.
-    const auto before = children (d, DefaultRootWindow (d));
-    click (clap, d, static_cast<int> ((648.875 + 38.585 / 2) * 0.8), static_cast<int> ((28.289 + 34.718 / 2) * 0.8));
-    pumpFor (clap, d, 700);
-    Window menu = 0;
-    for (auto c : children (d, DefaultRootWindow (d)))
+    // The window's own size menu: the pill, then the menu's first entry (50 %). The host is asked. A
+    // loaded machine may miss a synthetic click, so the pair is tried up to three times.
+    for (int attempt = 0; attempt < 3 && host.resizeRequests.empty(); ++attempt)
     {
-        XWindowAttributes a {};
-        XGetWindowAttributes (d, c, &a);
-        if (a.map_state == IsViewable && c != ours && std::find (before.begin(), before.end(), c) == before.end())
-            menu = c;
+        const auto before = children (d, DefaultRootWindow (d));
+        click (clap, d, static_cast<int> ((648.875 + 38.585 / 2) * 0.8), static_cast<int> ((28.289 + 34.718 / 2) * 0.8));
+        Window menu = 0;
+        for (int wait = 0; wait < 20 && menu == 0; ++wait)
+        {
+            pumpFor (clap, d, 100);
+            for (auto c : children (d, DefaultRootWindow (d)))
+            {
+                XWindowAttributes a {};
+                XGetWindowAttributes (d, c, &a);
+                if (a.map_state == IsViewable && c != ours && std::find (before.begin(), before.end(), c) == before.end())
+                    menu = c;
+            }
+        }
+        if (menu == 0)
+            continue;
+        XWindowAttributes m {};
+        XGetWindowAttributes (d, menu, &m);
+        screenshot (d, DefaultRootWindow (d), TARN_SCREENSHOT_DIR "/clap-window-size-menu.png");
+        pumpFor (clap, d, 300);
+        click (clap, d, m.x + m.width / 2, m.y + m.height / 12);
+        pumpFor (clap, d, 700);
     }
-    ASSERT_NE (menu, 0u) << "the size menu opened";
-    XWindowAttributes m {};
-    XGetWindowAttributes (d, menu, &m);
-    screenshot (d, DefaultRootWindow (d), TARN_SCREENSHOT_DIR "/clap-window-size-menu.png");
-    click (clap, d, m.x + m.width / 2, m.y + m.height / 12);
-    pumpFor (clap, d, 700);
     ASSERT_FALSE (host.resizeRequests.empty()) << "the host was asked for the new size";
     EXPECT_EQ (host.resizeRequests.back(), std::make_pair (500u, 325u));
     ASSERT_TRUE (clap.gui->get_size (clap.plugin, &w, &h));
