@@ -93,7 +93,7 @@ bool ClapGui::isApiSupported (const char* api, bool isFloating)
 
 bool ClapGui::create (const char* api, bool isFloating)
 {
-    if (! isApiSupported (api, isFloating) || frame != nullptr)
+    if (! owner.onHostMainThread() || ! isApiSupported (api, isFloating) || frame != nullptr)
         return false;
     auto* editor = owner.processor().createEditorIfNeeded();
     if (editor == nullptr)
@@ -116,7 +116,7 @@ void ClapGui::destroy()
 
 bool ClapGui::setScale (double newScale)
 {
-    if (! std::isfinite (newScale) || newScale < 0.25 || newScale > 8.0)
+    if (! owner.onHostMainThread() || ! std::isfinite (newScale) || newScale < 0.25 || newScale > 8.0)
         return false;
     scale = newScale;
     if (frame != nullptr)
@@ -196,7 +196,7 @@ bool ClapGui::adjustSize (uint32_t& width, uint32_t& height) const
 
 bool ClapGui::setSize (uint32_t width, uint32_t height)
 {
-    if (frame == nullptr)
+    if (! owner.onHostMainThread() || frame == nullptr)
         return false;
     uint32_t w = width, h = height;
     adjustSize (w, h);
@@ -208,7 +208,7 @@ bool ClapGui::setSize (uint32_t width, uint32_t height)
 
 bool ClapGui::setParent (const clap_window_t* window)
 {
-    if (frame == nullptr || window == nullptr || window->api == nullptr
+    if (! owner.onHostMainThread() || frame == nullptr || window == nullptr || window->api == nullptr
         || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
         return false;
     frame->addToDesktop (0, reinterpret_cast<void*> (window->x11));

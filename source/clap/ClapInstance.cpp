@@ -330,7 +330,7 @@ bool ClapInstance::textToValue (clap_id id, const char* display, double& value) 
 
 bool ClapInstance::save (const clap_ostream_t& stream)
 {
-    if (kestrel == nullptr || stream.write == nullptr)
+    if (kestrel == nullptr || stream.write == nullptr || ! onHostMainThread())
         return false;
     juce::MemoryBlock block;
     kestrel->getStateInformation (block);
@@ -348,7 +348,7 @@ bool ClapInstance::save (const clap_ostream_t& stream)
 
 bool ClapInstance::load (const clap_istream_t& stream)
 {
-    if (kestrel == nullptr || stream.read == nullptr)
+    if (kestrel == nullptr || stream.read == nullptr || ! onHostMainThread())
         return false;
     juce::MemoryBlock block;
     char chunk[4096];

@@ -137,8 +137,19 @@ TEST (ClapThreads, MainThreadCallsFromTheAudioThreadAreRefused)
     Host host;
     Instance clap (library(), host);
     ASSERT_TRUE (clap.ok());
-    bool activated = true;
-    host.audio.run ([&] { activated = clap.plugin->activate (clap.plugin, 48000, 1, 512); });
+    const auto block = clap.save();
+    ASSERT_FALSE (block.empty());
+    bool activated = true, loaded = true, saved = true, windowMade = true;
+    host.audio.run ([&] {
+        activated = clap.plugin->activate (clap.plugin, 48000, 1, 512);
+        loaded = clap.load (block);
+        saved = ! clap.save().empty();
+        windowMade = clap.gui->create (clap.plugin, CLAP_WINDOW_API_X11, false);
+    });
     EXPECT_FALSE (activated);
+    EXPECT_FALSE (loaded);
+    EXPECT_FALSE (saved);
+    EXPECT_FALSE (windowMade);
     EXPECT_TRUE (clap.activate (48000, 512));
+    EXPECT_TRUE (clap.load (block));
 }
