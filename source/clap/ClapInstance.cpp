@@ -29,6 +29,7 @@ ClapInstance::~ClapInstance()
     window.reset();
     if (kestrel != nullptr)
     {
+        kestrel->tree.state.removeListener (this);
         kestrel->removeListener (this);
         kestrel->setPlayHead (nullptr);
     }
@@ -62,6 +63,7 @@ bool ClapInstance::init()
     kestrel->setPlayHead (&transportHead);
     map = std::make_unique<ParameterMap> (*kestrel, kestrel->tree);
     kestrel->addListener (this);
+    kestrel->tree.state.addListener (this);
     window = std::make_unique<ClapGui> (*this,
         static_cast<const clap_host_gui_t*> (hostExtension (CLAP_EXT_GUI)),
         static_cast<const clap_host_timer_support_t*> (hostExtension (CLAP_EXT_TIMER_SUPPORT)),
@@ -404,6 +406,14 @@ void ClapInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor
 {
     if (! loading && map != nullptr && index >= 0 && index < map->size())
         pushEditorChange ({ EditorChange::end, index, 0.0 });
+}
+
+void ClapInstance::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
+{
+    if (loading || changed != kestrel->tree.state || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    if (hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (clapHost);
 }
 
 void ClapInstance::pushEditorChange (EditorChange change) noexcept

@@ -25,7 +25,8 @@ class ClapGui;
 // lifecycle, the audio ports, the parameters and their events, the state, the latency and the tail.
 // Main-thread calls may allocate; the audio thread's (process, reset, flush while active, tail) never
 // allocate and never lock.
-class ClapInstance : private juce::AudioProcessorListener
+class ClapInstance : private juce::AudioProcessorListener,
+                     private juce::ValueTree::Listener
 {
 public:
     ClapInstance (const clap_host_t* host, const clap_plugin_descriptor_t* descriptor);
@@ -73,6 +74,9 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+    // A root property of the state (the preset's name, the mix lock, the window's width) changed: the
+    // host is told that the project has changed, as no parameter event tells it.
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&) override;
 
     // The host's value for a parameter, applied as the renderer reads it; marked for the main thread's
     // notification of the editor and the state tree.

@@ -109,7 +109,11 @@ void paramsRequestFlush (const clap_host_t* h)
 }
 const clap_host_params_t kParams { paramsRescan, paramsClear, paramsRequestFlush };
 
-void markDirty (const clap_host_t* h) { of (h).onMain ("state.mark_dirty"); }
+void markDirty (const clap_host_t* h)
+{
+    of (h).onMain ("state.mark_dirty");
+    ++of (h).dirtyMarks;
+}
 const clap_host_state_t kState { markDirty };
 
 void resizeHintsChanged (const clap_host_t* h) { of (h).onMainOrAudio ("gui.resize_hints_changed"); }

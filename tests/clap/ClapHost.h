@@ -75,7 +75,7 @@ public:
     AudioThread audio;
 
     // What the plug-in did: counts, and every call made on a thread where it is not allowed.
-    std::atomic<int> latencyChanged { 0 }, rescans { 0 }, flushRequests { 0 }, callbacks { 0 };
+    std::atomic<int> latencyChanged { 0 }, rescans { 0 }, flushRequests { 0 }, callbacks { 0 }, dirtyMarks { 0 };
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     std::vector<std::string> threadFaults;
     std::mutex faultLock;

@@ -1,5 +1,6 @@
 // The plug-in's window inside an X11 window of ours, as a host embeds it: created, shown, a control
-// changed in it (the host is given the value), resized by the host and by its own size menu (the host is
+// changed in it (the host is given the value), the mix lock closed (the host is told the project
+// changed), resized by the host and by its own size menu (the host is
 // asked), scaled, hidden and destroyed, with the
 // framework's message loop run from the host's timer and watched descriptors. Screenshots of the host's
 // window go into the build folder.
@@ -190,6 +191,15 @@ TEST (ClapWindow, EmbeddedResizedScaledAndDestroyed)
     EXPECT_EQ (host.received.back().param_id, program);
     EXPECT_EQ (host.received.back().value, 1.0);
     EXPECT_EQ (clap.value (program), 1.0);
+
+    // The mix lock is no parameter: the host hears of it as a change to the project it must save.
+    const int dirtyBefore = host.dirtyMarks.load();
+    for (int attempt = 0; attempt < 3 && host.dirtyMarks.load() == dirtyBefore; ++attempt)
+    {
+        click (clap, d, 490, 536);
+        pumpFor (clap, d, 300);
+    }
+    EXPECT_GT (host.dirtyMarks.load(), dirtyBefore);
 
     // The host resizes: its size is brought to the window's aspect and limits, then taken.
     uint32_t aw = 800, ah = 800;
