@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -79,7 +78,6 @@ bool ClapInstance::activate (double sampleRate, uint32_t /*minFrames*/, uint32_t
         || maxFramesCount == 0 || maxFramesCount > (1u << 20))
         return false;
 
-    rate = sampleRate;
     maxFrames = maxFramesCount;
     const auto block = static_cast<int> (maxFrames);
     work.setSize (2, block, false, true, false);

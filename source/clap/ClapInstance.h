@@ -106,7 +106,6 @@ private:
     TransportHead transportHead;
     const clap_process_t* current = nullptr;   // the block being rendered
     uint32_t maxFrames = 0;
-    double rate = 0;
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
     std::atomic<uint32_t> tailSamples { 0 };
