@@ -227,18 +227,21 @@ TEST (ClapState, EveryFactoryPresetRendersTheSame)
     }
 }
 
-// Twenty instances in a row, each made, run, saved, restored and destroyed: each gives what the first gave.
+// Twenty instances in a row, each made, run, saved, restored and destroyed: each gives what the first
+// gave, and a restored state saves as the same block.
 TEST (ClapLifecycle, TwentyInstancesInARow)
 {
     auto s = automated (44100);
     s.blocks = 6;
     const auto first = renderClap (library(), s);
     ASSERT_FALSE (first.left.empty());
+    EXPECT_EQ (first.stateAfterRestore, first.state);
     for (int i = 1; i < 20; ++i)
     {
         const auto again = renderClap (library(), s);
         ASSERT_EQ (firstDifference (again.left, first.left), -1) << "instance " << i;
         ASSERT_EQ (again.state, first.state) << "instance " << i;
+        ASSERT_EQ (again.stateAfterRestore, first.state) << "instance " << i;
     }
 }
 

@@ -60,6 +60,8 @@ Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint
     out.tail = static_cast<long> (clap.tail->get (clap.plugin));
     clap.deactivate();
     out.state = clap.save();
+    if (clap.load (out.state))
+        out.stateAfterRestore = clap.save();
     return out;
 }
 } // namespace claptest

@@ -41,6 +41,7 @@ struct Rendered
     int latency = -1;
     long tail = -1;
     std::vector<uint8_t> state;
+    std::vector<uint8_t> stateAfterRestore;   // the block saved again after restoring `state`
 };
 
 // Through the CLAP build, an instance made and destroyed here.
