@@ -64,11 +64,12 @@ deb: build
 	scripts/make-deb.sh $(BUILD) $(BUILD)
 
 # The manual's pictures in docs/manual/: the window with factory presets (under a virtual display when
-# there is none) and each program's impulse response. Commit what it writes.
+# there is none), with numbered marks and their legends, the signal flow and each program's impulse
+# response; and the manual's parameter reference, from the parameter set. Commit what it writes.
 docs: build
 	@scripts/setup.sh debian-packages-docs.txt
-	cmake --build $(BUILD) -j$(JOBS) --target manual-pictures
-	scripts/make-docs.sh $(BUILD) docs/manual
+	cmake --build $(BUILD) -j$(JOBS) --target manual-pictures manual-reference
+	scripts/make-docs.sh $(BUILD) docs/manual docs/manual.md
 
 demo: build
 	@$(MAKE) --no-print-directory render-demo

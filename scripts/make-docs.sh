@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Draws the manual's pictures into OUT_DIR (docs/manual): the window at 100 % with factory presets, by
-# manual-pictures under a virtual X server when there is no display, and the impulse response of each
-# program, by the renderer's plot.
-#   make-docs.sh BUILD_DIR OUT_DIR
+# Draws the manual's pictures into OUT_DIR (docs/manual): the window at 100 % with factory presets, two
+# of them with numbered marks and their legends, and the signal flow, by manual-pictures under a virtual
+# X server when there is no display; and the impulse response of each program, by the renderer's plot.
+# Then writes the parameter reference, as manual-reference reads it from the parameter set, into MANUAL
+# between its two marker lines.
+#   make-docs.sh BUILD_DIR OUT_DIR MANUAL
 set -euo pipefail
-usage="usage: make-docs.sh BUILD_DIR OUT_DIR"
+usage="usage: make-docs.sh BUILD_DIR OUT_DIR MANUAL"
 build=$(realpath "${1:?$usage}")
 out=$(mkdir -p "${2:?$usage}" && realpath "$2")
+manual=$(realpath "${3:?$usage}")
 display=()
 if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
 
@@ -30,3 +33,16 @@ for plot in "${plots[@]}"; do
   "$build/tarn480-render" "${args[@]}"
   echo "$name.png: ${sets:-the defaults}"
 done
+
+"$build/manual-reference" > "$scratch/reference.md"
+python3 - "$manual" "$scratch/reference.md" <<'PYTHON'
+import pathlib, sys
+manual, table = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]).read_text(encoding="utf-8")
+begin, end = "<!-- parameter reference: begin -->", "<!-- parameter reference: end -->"
+text = manual.read_text(encoding="utf-8")
+if text.count(begin) != 1 or text.count(end) != 1 or text.index(begin) > text.index(end):
+    sys.exit(f"make-docs.sh: {manual} needs one '{begin}' line and one '{end}' line after it")
+head, rest = text.split(begin)
+manual.write_text(head + begin + "\n" + table + rest[rest.index(end):], encoding="utf-8")
+PYTHON
+echo "$(basename "$manual"): the parameter reference, $(($(wc -l < "$scratch/reference.md") - 2)) rows"

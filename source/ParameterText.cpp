@@ -17,10 +17,11 @@ juce::String roundedInt (double x)
     return juce::String (static_cast<long long> (std::nearbyint (x)));
 }
 
-// The first number in a text ("2.8 s", "x 0.5", "-3", "inf"), or nothing when it holds none.
+// The first number in a text ("2.8 s", "x 0.5", "-3", "inf"), or nothing when it holds none. A decimal
+// comma ("2,2") reads as the point, as players in much of the world type it.
 std::optional<double> firstNumber (const juce::String& text)
 {
-    const auto t = text.trim().toLowerCase();
+    const auto t = text.trim().toLowerCase().replaceCharacter (',', '.');
     for (const auto* word : { "-inf", "+inf", "inf" })
         if (t == word || t == juce::String (word) + "inity")
             return t[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();

@@ -2,6 +2,7 @@
 
 #include "editor/Artwork.h"
 #include "editor/PillStyle.h"
+#include "editor/ScreenRoom.h"
 #include "widgets/Font.h"
 #include "widgets/Palette.h"
 
@@ -144,13 +145,13 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
 
     // The first size is applied with the constructor's guard up, limits included: setting the limits
     // already resizes the editor, and opening it must never rewrite the stored width.
-    constructing = true;
+    keepStoredWidth = true;
     setResizable (true, true);
     setResizeLimits (kMinWidth, kMinWidth * 650 / 1000, kMaxWidth, kMaxWidth * 650 / 1000);
     getConstrainer()->setFixedAspectRatio (lay::kBaseWidth / lay::kBaseHeight);
     const int width = (storedWidth >= kMinWidth && storedWidth <= kMaxWidth) ? storedWidth : 1000;
     setSize (width, width * 650 / 1000);
-    constructing = false;
+    keepStoredWidth = false;
 
     timerCallback();
     startTimer (kTimerMs);
@@ -164,7 +165,7 @@ KestrelEditor::~KestrelEditor()
 void KestrelEditor::resized()
 {
     layout.fitWidth (getWidth());
-    if (! constructing)
+    if (! keepStoredWidth)
         processor.properties().set ("uiw", getWidth());
 
     const std::pair<kui::Knob*, lay::Box> knobPlaces[] = {
@@ -187,6 +188,21 @@ void KestrelEditor::resized()
     focusRing.refit();
 
     repaint();
+}
+
+void KestrelEditor::parentHierarchyChanged()
+{
+    if (fittedToScreen)
+        return;
+    const auto room = actions.screenRoom ? actions.screenRoom() : std::nullopt;
+    if (! room)
+        return;
+    fittedToScreen = true;
+    if (kedit::fits (getWidth(), *room))
+        return;
+    const int width = kedit::largestFitting (getWidth(), *room);
+    const juce::ScopedValueSetter<bool> keep (keepStoredWidth, true);
+    setSize (width, width * 650 / 1000);
 }
 
 void KestrelEditor::timerCallback()
@@ -237,6 +253,20 @@ std::vector<juce::Component*> KestrelEditor::tabOrder()
     order.insert (order.end(), { &duckKnob, &lowCutKnob, &highCutKnob, &preKnob, &syncPill, &widthKnob, &mixKnob,
                                  &mixLockButton, &wetOnlyPill, &noisePill, &outputsPill, &powerPill });
     return order;
+}
+
+bool KestrelEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown() || juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (key.getKeyCode())) != 'Z')
+        return false;
+    auto& compare = processor.compare();
+    if (mods.isShiftDown())
+        compare.redo();
+    else
+        compare.undo();
+    timerCallback();
+    return true;
 }
 
 bool KestrelEditor::onLogo (float x, float y) const

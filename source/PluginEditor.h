@@ -29,10 +29,14 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Once the window is on a screen: a size restored from a larger screen is made to fit this one.
+    void parentHierarchyChanged() override;
     // One refresh: brings every control that no attachment keeps in step up to date with the processor.
     void timerCallback() override;
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    // Ctrl+Z undoes and Ctrl+Shift+Z redoes (Cmd on the Mac) while the window has the keyboard.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     // Whether a point in editor coordinates lies on the logo artwork.
     bool onLogo (float x, float y) const;
@@ -64,7 +68,10 @@ public:
     float cachePixelScale = 0.0f;
     int cacheWidth = 0;
 
-    bool constructing = false;
+    // Raised while the window takes a size that is not the player's choice (opening, fitting the
+    // screen): the project keeps the width the player chose.
+    bool keepStoredWidth = false;
+    bool fittedToScreen = false;
     int shownPresync = -1;
 
     // What opens a web address, replaceable so that the logo can be exercised without starting a browser.

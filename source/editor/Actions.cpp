@@ -1,6 +1,7 @@
 #include "editor/Actions.h"
 
 #include "editor/PillStyle.h"
+#include "editor/ScreenRoom.h"
 #include "state/UserPresetFiles.h"
 #include "widgets/Font.h"
 #include "widgets/Palette.h"
@@ -13,19 +14,23 @@ namespace
 {
 namespace lay = kui::layout;
 
-constexpr std::array<int, 6> kSizePercents { 50, 75, 100, 125, 150, 200 };
-
 // Preset menu ids beyond the factory rows (row + 1): user file j is kUserItemBase + j.
 constexpr int kUserItemBase = 1000;
-constexpr int kSaveItem = 9001, kLoadItem = 9002, kFolderItem = 9003;
+constexpr int kSaveItem = 9001, kLoadItem = 9002, kFolderItem = 9003, kRenameItem = 9004, kDeleteItem = 9005;
+
+juce::String quoted (const juce::String& name)
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9c")) + name + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x9d"));
+}
 
 // Menus grow with the window but stay readable when it is small.
 constexpr float kSmallestMenuText = 12.0f;
 } // namespace
 
 Actions::Actions (KestrelProcessor& p, juce::Component& editorWindow, const PanelLayout& panelLayout)
-    : processor (p), window (editorWindow), layout (panelLayout)
+    : dialogs (Dialogs::native (editorWindow)), processor (p), window (editorWindow), layout (panelLayout)
 {
+    screenRoom = [this] { return roomOnScreen (window); };
     applyStyles ({
         { slotAPill, "A", kui::kAmber, 11.5f, PillStyle::none, "Settings A", "Settings A" },
         { slotBPill, "B", kui::kAmber, 11.5f, PillStyle::none, "Settings B", "Settings B" },
@@ -33,9 +38,11 @@ Actions::Actions (KestrelProcessor& p, juce::Component& editorWindow, const Pane
           "Copy these settings into the other slot (A to B or B to A)." },
         { undoPill, "UNDO", kui::kText, 11.5f, PillStyle::momentary, "Undo the last change" },
         { redoPill, "REDO", kui::kText, 11.5f, PillStyle::momentary, "Redo" },
-        { sizePill, "100 %", kui::kText, 10, PillStyle::momentary | PillStyle::bezel, "Window size",
+        { sizePill, "100 %", kui::kText, kui::kSmallestText, PillStyle::momentary | PillStyle::bezel, "Window size",
           "Window size" },
     });
+    // The size is read at every size the menu offers: its caption may use the bezel's margin.
+    sizePill.wideCaption = true;
     presetBox.setTooltip ("Presets: click for the list, arrows step through them");
 
     slotAPill.onClick = [this] { processor.compare().abSelect (0); };
@@ -64,6 +71,12 @@ void Actions::refresh()
         presetBox.modified = modified;
         presetBox.repaint();
     }
+
+    // Each slot's tooltip names the preset it holds.
+    const auto liveName = modified ? name + " (modified)" : name;
+    const auto parkedName = processor.compare().parked().preset;
+    slotAPill.setTooltip ("Settings A: " + (live == 0 ? liveName : parkedName));
+    slotBPill.setTooltip ("Settings B: " + (live == 1 ? liveName : parkedName));
 }
 
 juce::Font Actions::PopupLook::getPopupMenuFont()
@@ -71,12 +84,43 @@ juce::Font Actions::PopupLook::getPopupMenuFont()
     return kui::font (std::max (16.0f * scale, kSmallestMenuText), false, 0.0f);
 }
 
+void Actions::PopupLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                            const juce::String& text, const juce::String& shortcutKeyText,
+                                            const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (isSeparator || kui::textRuns (getPopupMenuFont(), text).size() == 1)
+        return LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                  text, shortcutKeyText, icon, textColour);
+
+    // The framework draws the item (highlight, tick, arrow) without its text; the text goes where the
+    // framework puts it, in its runs.
+    LookAndFeel_V4::drawPopupMenuItem (g, area, false, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                       shortcutKeyText, icon, textColour);
+    auto r = area.reduced (1);
+    r.reduce (std::min (5, area.getWidth() / 20), 0);
+    const float maxFontHeight = static_cast<float> (r.getHeight()) / 1.3f;
+    auto f = getPopupMenuFont();
+    f.setHeight (std::min (f.getHeight(), maxFontHeight));
+    r.removeFromLeft (juce::roundToInt (maxFontHeight) + (icon != nullptr ? juce::roundToInt (maxFontHeight * 0.5f) : 0));
+    if (hasSubMenu)
+        r.removeFromRight (juce::roundToInt (maxFontHeight));
+    r.removeFromRight (3);
+    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    g.setColour (isHighlighted && isActive ? findColour (juce::PopupMenu::highlightedTextColourId)
+                                           : colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    g.setFont (f);
+    kui::fitFont (g, text, static_cast<float> (r.getWidth()), kSmallestMenuText);
+    kui::drawRuns (g, kui::elided (g.getCurrentFont(), text, static_cast<float> (r.getWidth())), r.toFloat(),
+                   juce::Justification::centredLeft);
+}
+
 juce::TextLayout Actions::PopupLook::tooltipLayout (const juce::String& text)
 {
     juce::AttributedString lines;
     lines.setJustification (juce::Justification::centred);
-    lines.append (text, kui::font (std::max (13.0f * scale, kSmallestMenuText), false, 0.0f),
-                  findColour (juce::TooltipWindow::textColourId));
+    for (const auto& run : kui::textRuns (kui::font (std::max (13.0f * scale, kSmallestMenuText), false, 0.0f), text))
+        lines.append (run.text, run.font, findColour (juce::TooltipWindow::textColourId));
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (lines, 400.0f * std::max (scale, 1.0f));
     return layout;
@@ -128,10 +172,14 @@ void Actions::place()
 juce::PopupMenu Actions::sizeMenu() const
 {
     const int percent = roundHalfEven (static_cast<float> (window.getWidth()) * 100.0f / 1000.0f);
+    const auto room = screenRoom ? screenRoom() : std::nullopt;
     juce::PopupMenu menu;
     for (size_t i = 0; i < kSizePercents.size(); ++i)
-        menu.addItem (static_cast<int> (i) + 1, juce::String (kSizePercents[i]) + " %", true,
-                      std::abs (percent - kSizePercents[i]) <= 1);
+    {
+        const bool current = std::abs (percent - kSizePercents[i]) <= 1;
+        menu.addItem (static_cast<int> (i) + 1, juce::String (kSizePercents[i]) + " %",
+                      current || ! room || fits (kSizePercents[i] * 10, *room), current);
+    }
     return menu;
 }
 
@@ -151,7 +199,15 @@ void Actions::chooseSize (int itemId)
     if (itemId < 1 || itemId > static_cast<int> (kSizePercents.size()))
         return;
     const int percent = kSizePercents[static_cast<size_t> (itemId - 1)];
+    if (const auto room = screenRoom ? screenRoom() : std::nullopt; room && ! fits (percent * 10, *room))
+        return;
     window.setBounds (window.getX(), window.getY(), percent * 10, percent * 650 / 100);
+    // Our own window (the Standalone's) grows from its top-left corner: it is moved back onto its screen.
+    // A host places its own windows.
+    if (auto* top = dynamic_cast<juce::ResizableWindow*> (window.getTopLevelComponent()))
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds()))
+            if (top->isOnDesktop() && ! display->userArea.contains (top->getScreenBounds()))
+                top->setTopLeftPosition (top->getScreenBounds().constrainedWithin (display->userArea).getPosition());
 }
 
 juce::PopupMenu Actions::presetMenu (const juce::Array<juce::File>& files) const
@@ -183,8 +239,16 @@ juce::PopupMenu Actions::presetMenu (const juce::Array<juce::File>& files) const
     const auto path = processor.presets().presetFile().getFullPathName();
     for (int j = 0; j < files.size(); ++j)
     {
+        const auto name = files[j].getFileNameWithoutExtension();
+        const auto fitness = user_presets::check (files[j]);
+        if (fitness != user_presets::Fitness::usable)
+        {
+            // Listed so that the player sees it is there; choosing it says why it will not load.
+            user.addColouredItem (kUserItemBase + j, name + "  (" + user_presets::describe (fitness) + ")", kui::kDim);
+            continue;
+        }
         const bool ticked = current < 0 && path.isNotEmpty() && files[j].getFullPathName().equalsIgnoreCase (path);
-        user.addItem (kUserItemBase + j, files[j].getFileNameWithoutExtension(), true, ticked);
+        user.addItem (kUserItemBase + j, name, true, ticked);
         userTicked = userTicked || ticked;
     }
     if (files.isEmpty())
@@ -192,7 +256,10 @@ juce::PopupMenu Actions::presetMenu (const juce::Array<juce::File>& files) const
     menu.addSubMenu ("User", user, true, nullptr, userTicked);
     menu.addSeparator();
 
+    const bool ownFile = processor.presets().currentUserFile() != juce::File();
     menu.addItem (kSaveItem, "Save Preset...");
+    menu.addItem (kRenameItem, "Rename...", ownFile);
+    menu.addItem (kDeleteItem, "Delete...", ownFile);
     menu.addItem (kLoadItem, "Load Preset...");
     menu.addItem (kFolderItem, "Show Presets Folder");
     return menu;
@@ -221,57 +288,146 @@ void Actions::choosePreset (int itemId, const juce::Array<juce::File>& files)
         askLoad();
     else if (itemId == kSaveItem)
         askSave();
+    else if (itemId == kRenameItem)
+        askRename();
+    else if (itemId == kDeleteItem)
+        askDelete();
     else if (itemId >= kUserItemBase && itemId - kUserItemBase < files.size())
-        processor.presets().applyUserFile (files[itemId - kUserItemBase]);
+        loadFile (files[itemId - kUserItemBase]);
     else
         processor.presets().applyFactory (itemId - 1);
 }
 
-void Actions::askSave()
+void Actions::askSave (const juce::String& why)
 {
     user_presets::folder().createDirectory();
-    chooser = std::make_unique<juce::FileChooser> ("Save preset", processor.presets().proposedUserFile(), "*.oapreset");
     juce::Component::SafePointer<juce::Component> open (&window);
-    const int mode = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                      | juce::FileBrowserComponent::warnAboutOverwriting;
-    chooser->launchAsync (mode, [this, open] (const juce::FileChooser& fc) {
-        const auto chosen = fc.getResult();
-        if (open != nullptr && chosen.getFullPathName().isNotEmpty())
-            saveChosen (chosen);
-    });
+    dialogs.chooseSaveFile (why.isEmpty() ? "Save preset" : "Save preset: " + why,
+                            processor.presets().proposedUserFile(), [this, open] (const juce::File& chosen) {
+                                if (open != nullptr && chosen.getFullPathName().isNotEmpty())
+                                    saveChosen (chosen);
+                            });
 }
 
 void Actions::saveChosen (const juce::File& chosen)
 {
-    if (! user_presets::namesPreset (chosen))
+    const auto target = user_presets::saveTarget (chosen);
+    if (! target)
     {
-        if (tellUser)
-            tellUser ("A preset needs a name: type one before saving.");
+        // Back to the dialog, which says what it needs: the player need not start over.
+        askSave ("type a name for the preset");
         return;
     }
-    // A failed write changes nothing and the box keeps the name it had: the player sees no new preset.
-    processor.presets().saveUserFile (chosen);
+
+    juce::Component::SafePointer<juce::Component> open (&window);
+    const auto save = [this, open, target = *target] {
+        if (open == nullptr)
+            return;
+        const auto name = quoted (target.file.getFileNameWithoutExtension());
+        if (! processor.presets().saveUserFile (target.file))
+            dialogs.tell ("Save preset", "Could not save " + name + ": " + target.file.getParentDirectory().getFullPathName()
+                                             + " cannot be written.");
+        else if (target.renamed)
+            dialogs.tell ("Save preset", "Saved as " + name + ": a preset name cannot hold " + user_presets::illegalCharacters()
+                                             + ", so " + quoted (target.typed) + " became " + name + ".");
+    };
+    if (! target->file.exists())
+        return save();
+    dialogs.confirm ("Save preset",
+                     "A preset named " + quoted (target->file.getFileNameWithoutExtension()) + " exists already. Replace it?",
+                     "Replace", [save] (bool replace) {
+                         if (replace)
+                             save();
+                     });
 }
 
 void Actions::askLoad()
 {
     const auto folder = user_presets::folder();
     folder.createDirectory();
-    chooser = std::make_unique<juce::FileChooser> ("Load preset", folder, "*.oapreset");
     juce::Component::SafePointer<juce::Component> open (&window);
-    const int mode = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    chooser->launchAsync (mode, [this, open] (const juce::FileChooser& fc) {
-        const auto chosen = fc.getResult();
-        if (open != nullptr && chosen.existsAsFile())
-            processor.presets().applyUserFile (chosen);
+    dialogs.chooseLoadFile ("Load preset", folder, [this, open] (const juce::File& chosen) {
+        if (open != nullptr && chosen.getFullPathName().isNotEmpty())
+            loadFile (chosen);
     });
+}
+
+void Actions::loadFile (const juce::File& file)
+{
+    const auto fitness = user_presets::check (file);
+    if (fitness != user_presets::Fitness::usable)
+        return dialogs.tell ("Load preset", quoted (file.getFileNameWithoutExtension()) + " cannot be used: it is "
+                                                + user_presets::describe (fitness) + ".");
+    processor.presets().applyUserFile (file);
+}
+
+void Actions::askRename()
+{
+    const auto file = processor.presets().currentUserFile();
+    if (file == juce::File())
+        return;
+    juce::Component::SafePointer<juce::Component> open (&window);
+    dialogs.askName ("Rename preset", "A new name for " + quoted (file.getFileNameWithoutExtension()) + ":",
+                     file.getFileNameWithoutExtension(), "Rename", [this, open] (std::optional<juce::String> name) {
+                         if (open != nullptr && name)
+                             renameTo (*name);
+                     });
+}
+
+void Actions::renameTo (const juce::String& typed)
+{
+    using Change = PresetLibrary::FileChange;
+    const auto name = user_presets::legalName (typed.trim());
+    switch (processor.presets().renameUserFile (typed, false))
+    {
+        case Change::refused:
+            dialogs.tell ("Rename preset", "A preset needs a name: it was left as it was.");
+            break;
+        case Change::failed:
+            dialogs.tell ("Rename preset", "Could not rename the preset to " + quoted (name) + ".");
+            break;
+        case Change::exists:
+        {
+            juce::Component::SafePointer<juce::Component> open (&window);
+            dialogs.confirm ("Rename preset", "A preset named " + quoted (name) + " exists already. Replace it?", "Replace",
+                             [this, open, typed] (bool replace) {
+                                 if (open != nullptr && replace)
+                                     processor.presets().renameUserFile (typed, true);
+                             });
+            break;
+        }
+        case Change::done:
+            if (name != typed.trim())
+                dialogs.tell ("Rename preset", "Renamed to " + quoted (name) + ": a preset name cannot hold "
+                                                   + user_presets::illegalCharacters() + ".");
+            break;
+    }
+}
+
+void Actions::askDelete()
+{
+    const auto file = processor.presets().currentUserFile();
+    if (file == juce::File())
+        return;
+    juce::Component::SafePointer<juce::Component> open (&window);
+    dialogs.confirm ("Delete preset", "Delete the preset " + quoted (file.getFileNameWithoutExtension()) + "?", "Delete",
+                     [this, open, file] (bool yes) {
+                         // Only the file that was asked about: the current preset may have changed since.
+                         if (open == nullptr || ! yes || processor.presets().currentUserFile() != file)
+                             return;
+                         if (processor.presets().deleteUserFile() != PresetLibrary::FileChange::done)
+                             dialogs.tell ("Delete preset", "Could not delete " + quoted (file.getFileNameWithoutExtension()) + ".");
+                     });
 }
 
 void Actions::showPresetsFolder()
 {
     const auto folder = user_presets::folder();
     folder.createDirectory();
-    if (folder.isDirectory())
-        juce::Process::openDocument (folder.getFullPathName(), {});
+    juce::Component::SafePointer<juce::Component> open (&window);
+    dialogs.showFolder (folder, [this, open, folder] {
+        if (open != nullptr)
+            dialogs.tell ("Presets folder", "Your presets are in " + folder.getFullPathName());
+    });
 }
 } // namespace kedit

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "editor/Dialogs.h"
 #include "editor/PanelLayout.h"
 #include "widgets/Pill.h"
 #include "widgets/PresetBox.h"
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace kedit
 {
@@ -25,33 +26,48 @@ public:
     void place();
 
     void showSizeMenu();
-    // The "Window size" menu as it would open now, its current size ticked.
+    // The "Window size" menu as it would open now, its current size ticked and the sizes that would not
+    // fit the screen greyed out.
     juce::PopupMenu sizeMenu() const;
+    // The room the window has on its screen (see roomOnScreen); a test sets a screen of its own.
+    std::function<std::optional<juce::Rectangle<int>>()> screenRoom;
     // The completion of the size menu: item 1 to 6 sets 50 % to 200 %, anything else does nothing.
     void chooseSize (int itemId);
 
     void showPresetMenu();
     // The preset menu as it would open now over these user files: Default (id 1), the factory rows by
-    // category (row + 1), "User" (1000 + file index), then Save (9001), Load (9002) and the folder (9003).
+    // category (row + 1), "User" (1000 + file index; files that will not load are marked), then Save
+    // (9001), Rename (9004) and Delete (9005) of the current user preset, Load (9002) and the folder (9003).
     juce::PopupMenu presetMenu (const juce::Array<juce::File>& files) const;
     // The completion of the preset menu, with the user files the menu was built from.
     void choosePreset (int itemId, const juce::Array<juce::File>& files);
-    void askSave();
-    // The completion of the save dialog: writes the preset to the chosen file, or tells the player why not.
+    // The save dialog, its title saying why when it opens again after a name it could not take.
+    void askSave (const juce::String& why = {});
+    // The completion of the save dialog: asks before replacing a preset, opens the dialog again for a
+    // name that names nothing, and tells the player how a name was changed or why nothing was written.
     void saveChosen (const juce::File& chosen);
     void askLoad();
+    // Loads a user file, or tells the player in one line why it cannot be used.
+    void loadFile (const juce::File& file);
+    void askRename();
+    // The completion of the rename window: the name typed, asked again over another preset's name.
+    void renameTo (const juce::String& name);
+    void askDelete();
     void showPresetsFolder();
 
-    // How a message reaches the player, replaceable so that the save path can be exercised without a window.
-    std::function<void (const juce::String&)> tellUser = [] (const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset", message);
-    };
+    // How the actions talk with the player; a test answers in place of the windows.
+    Dialogs dialogs;
 
     // The look of the menus and tooltips: their text scales with the window.
     struct PopupLook : juce::LookAndFeel_V4
     {
         float scale = 1.0f;
         juce::Font getPopupMenuFont() override;
+        // A menu item's text in runs, each in a typeface that has its characters (see kui::textRuns).
+        void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                const juce::Colour* textColour) override;
         juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
                                                juce::Rectangle<int> parentArea) override;
         void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
@@ -68,6 +84,5 @@ private:
     KestrelProcessor& processor;
     juce::Component& window;
     const PanelLayout& layout;
-    std::unique_ptr<juce::FileChooser> chooser;
 };
 } // namespace kedit

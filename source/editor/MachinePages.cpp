@@ -53,7 +53,7 @@ constexpr std::array<std::array<Slot, 4>, 6> kSlots { {
           "Mode: how the four moving taps make the stereo pair (I to IV; II is a double-tracked voice)." },
         kEmpty, kEmpty, kPredelay } },
     { { { "echo", "ECHO TIME", "Echo time", "Echo time: the time between repeats, 0 to 315 ms." },
-        { "hf", "REPEATS", "Repeats", "Echo: how much of each echo comes back (the loop gain)." },
+        { "hf", "REPEATS", "Repeats", "Repeats: how long the echoes go on, as the share of each echo that comes back (the loop gain), 41 % to 91 %." },
         kEmpty, kPredelay } },
     { { { nullptr, "DECAY", "Decay", "Space has one fixed 10 s decay; only the predelay acts." },
         kEmpty, kEmpty, kPredelay } },
@@ -114,7 +114,6 @@ MachinePages::MachinePages (ParameterAccess& access, juce::Component& editorWind
     balanceFader.rightColour = kui::kTeal;
     balanceFader.setSliderStyle (juce::Slider::LinearHorizontal);
     balanceFader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    balanceFader.setPopupDisplayEnabled (true, true, &window, 2000);
     balanceFader.setTooltip ("Balance: how much of each machine you hear (equal power; left end = the first only, "
                              "right end = the second only).");
 

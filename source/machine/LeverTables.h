@@ -6,6 +6,19 @@
 // Lever position tables of the machine. The values are the unit's own and exact.
 namespace vr
 {
+// Predelay lever step, core samples at 24 kHz (21.5 ms).
+inline constexpr int32_t kPredelayStep = 516;
+
+// DELAY LEFT and DELAY RIGHT: 64 steps spread over 0 to 7683 core samples (0 to 320 ms).
+constexpr int32_t delaySamples (int32_t step) noexcept
+{
+    if (step < 0)
+        return 0;
+    if (step >= 64)
+        return 7683;
+    return step * 3781 / 31;
+}
+
 // Phase comb delay in core samples (1/24 ms) by PHASE position.
 inline constexpr std::array<int32_t, 16> kPhaseSteps { 0, 1, 5, 9, 18, 37, 76, 142, 214, 281, 320, 339, 348, 352, 355, 357 };
 

@@ -10,24 +10,11 @@ namespace vr
 {
 namespace
 {
-// Predelay lever step, core samples (21.5 ms).
-constexpr int32_t kPredelayStep = 516;
-
 // The drift generators start from the first 256 bits of the fraction of pi; their first glides begin
 // at different times so that the four taps never move together.
 constexpr uint64_t kDriftSeeds[4] { 0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
                                     0x082efa98ec4e6c89ull };
 constexpr int32_t kDriftFirstGlide[4] { 4800, 14400, 1200, 8400 };
-
-// DELAY LEFT and DELAY RIGHT: 64 steps spread over 0 to 7683 core samples (0 to 320 ms).
-int32_t delayTarget (int32_t step) noexcept
-{
-    if (step < 0)
-        return 0;
-    if (step >= 64)
-        return 7683;
-    return step * 3781 / 31;
-}
 
 template <typename Array>
 auto lookup (const Array& table, int32_t index) noexcept
@@ -117,8 +104,8 @@ void Machine::setParams (const Params& p)
     hissOn = params.noise;
 
     predelayTarget = std::clamp (params.predelay, 0, 3) * kPredelayStep;
-    ldelayTarget = delayTarget (params.ldelay);
-    rdelayTarget = delayTarget (params.rdelay);
+    ldelayTarget = delaySamples (params.ldelay);
+    rdelayTarget = delaySamples (params.rdelay);
     phaseTarget = lookup (kPhaseSteps, params.phase);
     echoTarget = lookup (kEchoSteps, params.echo);
     echoFeedback = lookup (kEchoGains, params.hf);

@@ -3,6 +3,7 @@
 #include "FactoryPresets.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "Reference.h"
 
 namespace render
 {
@@ -12,6 +13,39 @@ juce::String plain (float v)
 {
     // Whole numbers without a point; others with as many digits as they need, at most six.
     return v == std::round (v) ? juce::String (juce::roundToInt (v)) : juce::String (v, 6).trimCharactersAtEnd ("0");
+}
+
+// Where a listed value's continuation lines begin: under the first value.
+const juce::String kIndent = juce::String().paddedRight (' ', 25);
+constexpr int kWidth = 110;
+
+// The text on lines of at most kWidth, broken only before a value ("12=60 ms") or before the default,
+// so that a value and its meaning stay on one line; each line ends with a newline.
+juce::String wrapped (const juce::String& text)
+{
+    juce::StringArray pieces;
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+    {
+        if (word.isEmpty())
+            continue;
+        if (pieces.isEmpty() || word.containsChar ('=') || word == "default")
+            pieces.add (word);
+        else
+            pieces.getReference (pieces.size() - 1) << " " << word;
+    }
+    juce::String out, line;
+    for (const auto& piece : pieces)
+    {
+        // The default stands apart from the values before it.
+        const juce::String gap = piece.startsWith ("default") ? "   " : " ";
+        if (line.isNotEmpty() && kIndent.length() + line.length() + gap.length() + piece.length() > kWidth)
+        {
+            out << line << "\n" << kIndent;
+            line = {};
+        }
+        line << (line.isEmpty() ? juce::String() : gap) << piece;
+    }
+    return out + line + "\n";
 }
 } // namespace
 
@@ -33,22 +67,11 @@ juce::String parameterList (const KestrelProcessor& processor)
     for (const char* id : params::kIds)
     {
         const auto* p = processor.tree.getParameter (id);
-        const auto& range = p->getNormalisableRange();
         const float def = p->convertFrom0to1 (p->getDefaultValue());
-        out << juce::String (id).paddedRight (' ', 11) << p->getName (40).paddedRight (' ', 14);
-
-        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (p))
-        {
-            juce::StringArray entries;
-            for (int i = 0; i < choice->choices.size(); ++i)
-                entries.add (juce::String (i) + "=" + choice->choices[i]);
-            out << entries.joinIntoString (" ");
-        }
-        else if (dynamic_cast<const juce::AudioParameterBool*> (p) != nullptr)
-            out << "0=off 1=on";
-        else
-            out << plain (range.start) << " to " << plain (range.end);
-        out << "   default " << plain (def) << " (" << p->getText (p->getDefaultValue(), 40) << ")\n";
+        out << juce::String (id).paddedRight (' ', 11) << p->getName (40).paddedRight (' ', 14)
+            << wrapped (valueMeanings (*p) + "   default " + plain (def) + " (" + p->getText (p->getDefaultValue(), 40) + ")");
+        if (const auto note = soundNote (*p); note.isNotEmpty())
+            out << kIndent << wrapped ("sounds " + note);
     }
     return out;
 }

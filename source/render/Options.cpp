@@ -95,7 +95,7 @@ std::unique_ptr<CLI::App> declare (Options& o, Spelled& s)
     app->add_flag ("--quiet", o.quiet, "no progress bar and no summary");
     app->add_flag ("--demo", o.demo, "render a built-in phrase of drums and a plucked melody instead of IN");
     app->add_flag ("--list-presets", o.listPresets, "list the factory presets");
-    app->add_flag ("--list-params", o.listParams, "list the parameters and the values that --set takes");
+    app->add_flag ("--list-params", o.listParams, "list the parameters and what every value that --set takes means");
     return app;
 }
 

@@ -125,7 +125,8 @@ int PresetLibrary::stepTarget (int delta, const juce::Array<juce::File>& files) 
 
 void PresetLibrary::stepPreset (int delta)
 {
-    const auto files = user_presets::list();
+    // Files that would not load are stepped over: the arrows always reach the next preset.
+    const auto files = user_presets::usable (user_presets::list());
     const int target = stepTarget (delta, files);
     if (target < k_presets::kCount)
         applyFactory (target);
@@ -165,9 +166,10 @@ juce::File PresetLibrary::proposedUserFile() const
 
 bool PresetLibrary::saveUserFile (const juce::File& chosen)
 {
-    if (! user_presets::namesPreset (chosen))
+    const auto save = user_presets::saveTarget (chosen);
+    if (! save)
         return false;
-    const auto target = user_presets::target (chosen);
+    const auto& target = save->file;
     std::vector<std::pair<juce::String, float>> values;
     for (const auto* p : soundParams)
         values.emplace_back (p->paramID, p->convertFrom0to1 (p->getValue()));
@@ -178,6 +180,42 @@ bool PresetLibrary::saveUserFile (const juce::File& chosen)
     reference = *written;
     setIdentity (target.getFileNameWithoutExtension(), target.getFullPathName());
     return true;
+}
+
+juce::File PresetLibrary::currentUserFile() const
+{
+    const auto file = presetFile();
+    return factoryIndex() < 0 && file.existsAsFile() ? file : juce::File();
+}
+
+PresetLibrary::FileChange PresetLibrary::renameUserFile (const juce::String& typed, bool replace)
+{
+    const auto file = currentUserFile();
+    const auto name = user_presets::legalName (typed.trim());
+    if (file == juce::File() || user_presets::nameless (name))
+        return FileChange::refused;
+    const auto target = file.getSiblingFile (name + file.getFileExtension());
+    // Only the letter case changing is no other preset, on a system that ignores case too.
+    const bool sameFile = target.getFullPathName().equalsIgnoreCase (file.getFullPathName());
+    if (target.getFullPathName() == file.getFullPathName())
+        return FileChange::done;
+    if (target.exists() && ! sameFile && ! replace)
+        return FileChange::exists;
+    if (target.isDirectory() || ! file.moveFileTo (target))
+        return FileChange::failed;
+    setIdentity (target.getFileNameWithoutExtension(), target.getFullPathName());
+    return FileChange::done;
+}
+
+PresetLibrary::FileChange PresetLibrary::deleteUserFile()
+{
+    const auto file = currentUserFile();
+    if (file == juce::File())
+        return FileChange::refused;
+    // To the trash where the system has one, so that a slip can still be undone there.
+    if (! file.moveToTrash() && ! file.deleteFile())
+        return FileChange::failed;
+    return FileChange::done;
 }
 
 void PresetLibrary::refreshFileValues (const juce::String& path)

@@ -52,8 +52,23 @@ public:
     juce::File proposedUserFile() const;
     // Writes the current settings to the chosen file, its extension made ".oapreset", and makes that
     // file the current preset. False, with nothing changed, when the file could not be written or the
-    // chosen name is blank or dots alone (see user_presets::namesPreset).
+    // chosen name is blank or dots alone (see user_presets::saveTarget).
     bool saveUserFile (const juce::File& chosen);
+
+    // The file of the current preset when it is a user file that is there, otherwise no file.
+    juce::File currentUserFile() const;
+    enum class FileChange
+    {
+        done,
+        refused,   // no current user file, or a name that is blank or dots alone
+        exists,    // another preset has the name: asked again with replace
+        failed,    // the file system said no
+    };
+    // Renames the current user file to the name (made legal, see user_presets::legalName), which stays
+    // the current preset with the same settings.
+    FileChange renameUserFile (const juce::String& name, bool replace);
+    // Deletes the current user file (to the trash where there is one). The settings stay as they are.
+    FileChange deleteUserFile();
 
     // Names the live settings' preset, as a compare slot or an undo step brings it back.
     void setIdentity (const juce::String& name, const juce::String& file);

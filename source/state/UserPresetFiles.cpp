@@ -30,14 +30,26 @@ k_presets::ValueMap fileEntries (const juce::XmlElement& root)
     return values;
 }
 
-// The root of a file that parses, when its tag is the preset root in any letter case. The file must be
-// UTF-8 (a byte order mark aside): the framework's parser, handed a file, walks a malformed sequence at
-// its end past the buffer, and such a file is no preset anyway.
-std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
+// A file read as a preset: its root when it parses with the preset root's tag in any letter case, and
+// otherwise why not. The file must be UTF-8 (a byte order mark aside): the framework's parser, handed a
+// file, walks a malformed sequence at its end past the buffer, and such a file is no preset anyway.
+struct Reading
 {
+    std::unique_ptr<juce::XmlElement> root;
+    user_presets::Fitness fitness;
+};
+
+Reading readPreset (const juce::File& file)
+{
+    using user_presets::Fitness;
     juce::MemoryBlock bytes;
-    if (outside_file::read (file, bytes) != outside_file::Problem::none)
-        return nullptr;
+    switch (outside_file::read (file, bytes))
+    {
+        case outside_file::Problem::none: break;
+        // Far larger than any preset: someone else's file.
+        case outside_file::Problem::tooLarge: return { nullptr, Fitness::foreign };
+        default: return { nullptr, Fitness::unreadable };
+    }
     const auto* text = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
@@ -47,9 +59,12 @@ std::unique_ptr<juce::XmlElement> presetRoot (const juce::File& file)
     }
 
     auto root = parseForeignXml (text, size);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (kRootTag))
-        return nullptr;
-    return root;
+    if (root == nullptr)
+        return { nullptr, Fitness::damaged };
+    if (! root->getTagName().equalsIgnoreCase (kRootTag))
+        return { nullptr, Fitness::foreign };
+    const auto fitness = root->getStringAttribute ("product") == kProduct ? Fitness::usable : Fitness::foreign;
+    return { std::move (root), fitness };
 }
 } // namespace
 
@@ -88,16 +103,42 @@ bool storesParameter (const juce::String& id)
     return id != "bypass" && id != "wetonly";
 }
 
+Fitness check (const juce::File& file)
+{
+    return readPreset (file).fitness;
+}
+
+juce::String describe (Fitness fitness)
+{
+    switch (fitness)
+    {
+        case Fitness::usable: return "a Tarn 480 preset";
+        case Fitness::foreign: return "not a Tarn 480 preset";
+        case Fitness::damaged: return "damaged";
+        case Fitness::unreadable: return "unreadable";
+    }
+    return {};
+}
+
+juce::Array<juce::File> usable (const juce::Array<juce::File>& files)
+{
+    juce::Array<juce::File> fit;
+    for (const auto& f : files)
+        if (check (f) == Fitness::usable)
+            fit.add (f);
+    return fit;
+}
+
 std::optional<k_presets::ValueMap> load (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return std::nullopt;
 
-    const auto root = presetRoot (file);
-    if (root == nullptr || root->getStringAttribute ("product") != kProduct)
+    const auto reading = readPreset (file);
+    if (reading.fitness != Fitness::usable)
         return std::nullopt;
 
-    auto values = fileEntries (*root);
+    auto values = fileEntries (*reading.root);
     for (auto it = values.begin(); it != values.end();)
         it = storesParameter (it->first) ? std::next (it) : values.erase (it);
     return values;
@@ -105,23 +146,64 @@ std::optional<k_presets::ValueMap> load (const juce::File& file)
 
 k_presets::ValueMap entries (const juce::File& file)
 {
-    if (const auto root = presetRoot (file))
-        return fileEntries (*root);
+    if (const auto reading = readPreset (file); reading.root != nullptr)
+        return fileEntries (*reading.root);
     return {};
+}
+
+bool nameless (const juce::String& name)
+{
+    return name.removeCharacters (".").trim().isEmpty();
 }
 
 namespace
 {
-// The part of a chosen file's name that names the preset: everything before its last dot.
-juce::String stem (const juce::File& chosen)
+// A name without what follows its last dot.
+juce::String stem (const juce::String& name)
 {
-    return chosen.getFileName().upToLastOccurrenceOf (".", false, false);
+    return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
 }
 } // namespace
 
-juce::File target (const juce::File& chosen)
+juce::String illegalCharacters()
 {
-    return chosen.getSiblingFile (stem (chosen) + kExtension);
+#if JUCE_WINDOWS
+    return "\\/:*?\"<>|";
+#elif JUCE_MAC
+    return "/:";
+#else
+    return "/";
+#endif
+}
+
+juce::String legalName (const juce::String& name)
+{
+    auto legal = name;
+    for (const auto c : illegalCharacters())
+        legal = legal.replaceCharacter (c, '-');
+    return legal;
+}
+
+std::optional<SaveTarget> saveTarget (const juce::File& chosen)
+{
+    // The folder the name was typed in: the user folder for anything inside it, otherwise the deepest
+    // folder of the path that exists (the dialog only shows folders that do).
+    const auto presets = folder();
+    auto base = chosen.getParentDirectory();
+    if (chosen.isAChildOf (presets))
+        base = presets;
+    else
+        while (! base.isDirectory() && base != base.getParentDirectory())
+            base = base.getParentDirectory();
+
+    // Only the last part of a typed path can carry an extension.
+    const auto path = chosen.getRelativePathFrom (base);
+    const int last = path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
+    const auto typed = path.substring (0, last) + stem (path.substring (last));
+    const auto name = legalName (typed);
+    if (nameless (name))
+        return std::nullopt;
+    return SaveTarget { base.getChildFile (name + kExtension), typed, name != typed };
 }
 
 juce::File named (const juce::String& name)
@@ -129,25 +211,12 @@ juce::File named (const juce::String& name)
     return folder().getChildFile (name + kExtension);
 }
 
-namespace
-{
-bool blankOrDots (const juce::String& name)
-{
-    return name.removeCharacters (".").trim().isEmpty();
-}
-} // namespace
-
-bool namesPreset (const juce::File& chosen)
-{
-    return ! blankOrDots (stem (chosen));
-}
-
 juce::String proposedName (const juce::String& name, const juce::String& fallback)
 {
     auto proposed = name.trim();
     while (proposed.endsWithIgnoreCase (kExtension))
         proposed = proposed.dropLastCharacters (kExtension.length()).trimEnd();
-    return blankOrDots (proposed) ? fallback : proposed;
+    return nameless (proposed) ? fallback : proposed;
 }
 
 std::optional<k_presets::ValueMap> write (const juce::File& file,

@@ -1,9 +1,115 @@
 #include "Fader.h"
 
+#include "Font.h"
 #include "Palette.h"
 
 namespace kui
 {
+namespace
+{
+constexpr int kLingerMs = 1500;
+} // namespace
+
+Fader::Fader()
+{
+    readout.setInterceptsMouseClicks (false, false);
+}
+
+Fader::~Fader()
+{
+    stopTimer();
+}
+
+void Fader::Readout::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (juce::Colour (0xf0101114));
+    g.fillRoundedRectangle (area, 4.0f * uiScale);
+    g.setColour (kLabel.withAlpha (0.5f));
+    g.drawRoundedRectangle (area, 4.0f * uiScale, uiScale);
+    g.setFont (font (std::max (13.0f * uiScale, kSmallestText), true, 0.0f));
+    fittedText (g, text, area, juce::Justification::centred);
+}
+
+void Fader::showValue()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr || ! isShowing())
+        return;
+    if (readout.getParentComponent() != parent)
+        parent->addChildComponent (readout);
+    readout.uiScale = uiScale;
+    readout.text = getTextFromValue (getValue());
+    // Centred over the thumb, clear of the track, kept inside the window.
+    const int w = juce::roundToInt (72.0f * uiScale), h = juce::roundToInt (22.0f * uiScale);
+    const int x = getX() + static_cast<int> (getPositionOfValue (getValue())) - w / 2;
+    readout.setBounds (juce::Rectangle<int> (x, getY() - h, w, h).constrainedWithin (parent->getLocalBounds()));
+    readout.toFront (false);
+    readout.setVisible (true);
+    readout.repaint();
+}
+
+void Fader::hideSoon()
+{
+    startTimer (kLingerMs);
+}
+
+void Fader::timerCallback()
+{
+    stopTimer();
+    if (! dragging && ! isMouseOver (true))
+        readout.setVisible (false);
+}
+
+void Fader::valueChanged()
+{
+    ParameterSlider::valueChanged();
+    // Moved by the player or by the host while it shows: it follows.
+    if (readout.isVisible())
+        showValue();
+}
+
+void Fader::mouseEnter (const juce::MouseEvent& e)
+{
+    ParameterSlider::mouseEnter (e);
+    if (isEnabled())
+        showValue();
+}
+
+void Fader::mouseExit (const juce::MouseEvent& e)
+{
+    ParameterSlider::mouseExit (e);
+    if (! dragging)
+        readout.setVisible (false);
+}
+
+void Fader::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = isEnabled();
+    ParameterSlider::mouseDown (e);
+    if (dragging)
+        showValue();
+}
+
+void Fader::mouseUp (const juce::MouseEvent& e)
+{
+    ParameterSlider::mouseUp (e);
+    dragging = false;
+    hideSoon();
+}
+
+bool Fader::keyPressed (const juce::KeyPress& key)
+{
+    const auto before = getValue();
+    const bool used = ParameterSlider::keyPressed (key);
+    if (used && getValue() != before)
+    {
+        showValue();
+        hideSoon();
+    }
+    return used;
+}
+
 void Fader::paint (juce::Graphics& g)
 {
     const float c = uiScale;

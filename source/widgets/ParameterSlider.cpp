@@ -133,20 +133,38 @@ void ParameterSlider::showEntry()
         field.setColour (juce::TextEditor::focusedOutlineColourId, kAmberHi);
         field.setTitle (getTitle() + " value");
         field.onReturnKey = [this] {
-            // A text that names no value leaves the field open on it, the value unchanged.
+            // A text that names no value leaves the field open on it, marked, the value unchanged.
             if (takeTyped (entryField->getText()))
                 hideEntry (true);
+            else
+                markRefused (true);
         };
+        field.onTextChange = [this] { markRefused (false); };
         field.onEscapeKey = [this] { hideEntry (true); };
         field.onFocusLost = [this] { hideEntry (false); };
         addAndMakeVisible (field);
     }
     entryField->setFont (font (14.0f * uiScale, true, 0.0f));
     entryField->setText (getTextFromValue (getValue()), false);
+    markRefused (false);
     resized();
     if (entryField->isShowing())
         entryField->grabKeyboardFocus();
     entryField->selectAll();
+}
+
+void ParameterSlider::markRefused (bool refused)
+{
+    if (entryField == nullptr || entryRefused == refused)
+        return;
+    entryRefused = refused;
+    auto& field = *entryField;
+    field.setColour (juce::TextEditor::outlineColourId, refused ? kRed : kAmber);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, refused ? kRed : kAmberHi);
+    field.applyColourToAllText (refused ? kRed : kText);
+    field.setColour (juce::TextEditor::textColourId, refused ? kRed : kText);
+    field.setTooltip (refused ? "Not a value: type a number, with its unit if you like" : juce::String());
+    field.repaint();
 }
 
 void ParameterSlider::hideEntry (bool keepFocus)
@@ -155,6 +173,7 @@ void ParameterSlider::hideEntry (bool keepFocus)
         return;
     // The field is deleted once the callback that closes it has returned.
     std::shared_ptr<juce::TextEditor> field (entryField.release());
+    entryRefused = false;
     removeChildComponent (field.get());
     juce::MessageManager::callAsync ([field] {});
     if (keepFocus && isShowing())

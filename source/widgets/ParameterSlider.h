@@ -32,6 +32,8 @@ public:
     // Closes the typing field, the keyboard back on the slider when asked.
     void hideEntry (bool keepFocus);
     juce::TextEditor* entry() const { return entryField.get(); }
+    // Whether the field shows that the text in it was refused (red, until it is edited).
+    bool entryMarkedRefused() const { return entryRefused; }
 
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
@@ -53,8 +55,10 @@ private:
     void nudge (double proportionDelta);
     // A change made as a nudge: the gesture around it, and the nudge marks around that.
     void asNudge (const std::function<void()>& change);
+    void markRefused (bool refused);
 
     std::unique_ptr<juce::TextEditor> entryField;
     bool entryClick = false;
+    bool entryRefused = false;
 };
 } // namespace kui

@@ -116,6 +116,8 @@ void Pill::paintButton (juce::Graphics& g, bool highlighted, bool down)
         g.fillEllipse (dot);
     }
 
+    if (wideCaption)
+        textArea = getLocalBounds().toFloat().reduced (c, 0.0f).withY (textArea.getY()).withHeight (textArea.getHeight());
     const auto& shown = (on && onCaption.isNotEmpty()) ? onCaption : caption;
     g.setFont (font (c * fontSize, true, 0.04f));
     fitFont (g, shown, textArea.getWidth());

@@ -19,6 +19,8 @@ public:
     bool momentary = false;
     bool bezel = false;
     float fontSize = 12.0f;
+    // The caption may use the bezel's margin too (a small pill with a number in it).
+    bool wideCaption = false;
     juce::Colour markColour { 0x00000000 };
     bool mark = false;
 

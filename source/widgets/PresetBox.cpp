@@ -78,9 +78,15 @@ void PresetBox::paint (juce::Graphics& g)
     g.setColour (kLabel);
     g.fillPath (arrows);
 
+    // A long name shrinks down to the panel's smallest text, then loses its end to an ellipsis; the
+    // modified mark always shows.
+    const juce::Rectangle<float> area { k + 0.5f, 0.5f, std::max (w - 1.0f - 2.0f * k, 0.0f), k };
+    const juce::String mark (modified ? " *" : "");
     g.setFont (font (16.0f * a, true, 0.0f));
-    shadowedText (g, modified ? shownName + " *" : shownName, { k + 0.5f, 0.5f, std::max (w - 1.0f - 2.0f * k, 0.0f), k },
-                  juce::Justification::centred, kText, 1.2f * a);
+    fitFont (g, shownName + mark, area.getWidth(), kSmallestText * a);
+    const auto& f = g.getCurrentFont();
+    const auto name = elided (f, shownName, area.getWidth() - f.getStringWidthFloat (mark));
+    shadowedText (g, name + mark, area, juce::Justification::centred, kText, 1.2f * a);
 }
 
 void PresetBox::mouseUp (const juce::MouseEvent& e)

@@ -282,7 +282,10 @@ TEST (EditorLevers, EchoRepeatsReadAsLoopGain)
     auto& repeats = e.pages.levers[1];
     EXPECT_EQ (repeats.label, "REPEATS");
     ASSERT_TRUE (repeats.formatter);
-    EXPECT_EQ (repeats.getTooltip(), "Echo: how much of each echo comes back (the loop gain).");
+    // Like every lever's, the tooltip starts with what the lever is and gives its range as the readout shows it.
+    EXPECT_TRUE (repeats.getTooltip().startsWith ("Repeats: ")) << repeats.getTooltip();
+    EXPECT_TRUE (repeats.getTooltip().contains (repeats.formatter (0.0) + " to " + repeats.formatter (3.0)))
+        << repeats.getTooltip();
     const std::pair<double, const char*> cases[] = {
         { 0.0, "41 %" }, { 1.0, "59 %" }, { 1.5, "75 %" }, { 2.0, "75 %" }, { 3.0, "91 %" }, { 7.0, "91 %" }, { -2.0, "41 %" },
     };

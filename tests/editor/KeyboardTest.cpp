@@ -3,6 +3,7 @@
 #include "EditorRig.h"
 #include "Parameters.h"
 #include "VirtualDisplay.h"
+#include "widgets/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,64 @@ TEST (EditorKeyboard, ArrowsNudgeAndShiftNudgesFinely)
     open.processor.removeListener (&host);
 }
 
+// Ctrl+Z undoes and Ctrl+Shift+Z redoes (Cmd on the Mac) from wherever the keyboard is in the window; a
+// typing field keeps them for its own text.
+TEST (EditorKeyboard, UndoAndRedoKeys)
+{
+    Open open;
+    auto& e = *open.editor;
+    const auto undo = juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0);
+    const auto redo = juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+
+    e.pages.programPills[4].onClick();
+    e.timerCallback();
+    ASSERT_FLOAT_EQ (open.plain ("program"), 4.0f);
+    // The key goes to the control with the keyboard first; it passes the key on to the window.
+    EXPECT_FALSE (e.widthKnob.keyPressed (undo));
+    EXPECT_FALSE (e.actions.presetBox.keyPressed (undo));
+    EXPECT_TRUE (e.keyPressed (undo));
+    EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
+    EXPECT_TRUE (e.actions.redoPill.isEnabled());
+    EXPECT_TRUE (e.keyPressed (redo));
+    EXPECT_FLOAT_EQ (open.plain ("program"), 4.0f);
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress ('z')));
+    EXPECT_FALSE (e.keyPressed (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)));
+    deliverMessages();
+}
+
+// BALANCE shows its value above its thumb while the arrow keys move it, where its tooltip does not cover it.
+TEST (EditorKeyboard, BalanceShowsItsValueWhileKeysMoveIt)
+{
+    Open open;
+    auto& e = *open.editor;
+    e.setVisible (true);
+    open.setPlain ("dual", 1.0f);
+    e.timerCallback();
+    ignoreXErrors();
+    e.addToDesktop (0);
+    auto& fader = e.pages.balanceFader;
+    EXPECT_FALSE (fader.showsValue());
+
+    EXPECT_TRUE (press (fader, juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_TRUE (fader.showsValue());
+    EXPECT_EQ (fader.readoutText(), fader.getTextFromValue (fader.getValue()));
+    EXPECT_EQ (fader.readoutText(), "49 : 51");
+    // Above the fader, inside the window, clear of the track and of the tooltip for a pointer anywhere
+    // on the fader.
+    const auto readout = fader.readoutBounds();
+    EXPECT_LE (readout.getBottom(), fader.getY());
+    EXPECT_TRUE (e.getLocalBounds().contains (readout));
+    for (const int x : { fader.getX(), fader.getBounds().getCentreX(), fader.getRight() - 1 })
+        for (const int y : { fader.getY(), fader.getBottom() - 1 })
+        {
+            const auto tip = e.actions.menuLook.getTooltipBounds (fader.getTooltip(), { x, y }, e.getLocalBounds());
+            EXPECT_FALSE (tip.intersects (readout)) << tip.toString() << " over " << readout.toString();
+        }
+    press (fader, juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (fader.readoutText(), "48 : 52");
+    e.removeFromDesktop();
+}
+
 // A value typed into the field reads as the host reads the parameter's text, clamps to the range and
 // arrives as one gesture on the parameter; text that names no value changes nothing and keeps the
 // field open. REPEATS takes the loop gain it shows.
@@ -128,6 +187,9 @@ TEST (EditorKeyboard, TypedValuesGoThroughTheParameter)
     struct Case { kui::ParameterSlider* control; const char* id; const char* typed; bool taken; float plain; };
     e.pages.bindSlots (4, 0);
     const Case cases[] = {
+        // A decimal comma is the decimal point, as much of the world types it.
+        { &e.widthKnob, "width", "87,5 %", true, 0.875f },  { &e.preKnob, "preplus", "12,5", true, 12.5f },
+        { &e.lowCutKnob, "lowcut", "1,5 kHz", true, 1500.0f },
         { &e.widthKnob, "width", "150 %", true, 1.5f },     { &e.widthKnob, "width", "900", true, 2.0f },
         { &e.widthKnob, "width", "wide", false, 2.0f },     { &e.lowCutKnob, "lowcut", "1.5 kHz", true, 1500.0f },
         { &e.highCutKnob, "highcut", "off", true, 20000.0f }, { &e.mixKnob, "mix", "", false, 0.458832f },
@@ -151,11 +213,19 @@ TEST (EditorKeyboard, TypedValuesGoThroughTheParameter)
     width.mouseDown (mouseAt (width, { 5.0f, 5.0f }, juce::ModifierKeys::commandModifier));
     ASSERT_NE (width.entry(), nullptr);
     EXPECT_EQ (width.entry()->getText(), "200 %");
+    EXPECT_FALSE (width.entryMarkedRefused());
     width.entry()->setText ("not a number");
     width.entry()->onReturnKey();
     ASSERT_NE (width.entry(), nullptr);
     EXPECT_FLOAT_EQ (open.plain ("width"), 2.0f);
+    // The refusal shows: the field turns red until the text is edited.
+    EXPECT_TRUE (width.entryMarkedRefused());
+    EXPECT_EQ (width.entry()->findColour (juce::TextEditor::outlineColourId), kui::kRed);
+    EXPECT_TRUE (width.entry()->getTooltip().isNotEmpty());
     width.entry()->setText ("80");
+    deliverMessages();
+    EXPECT_FALSE (width.entryMarkedRefused());
+    EXPECT_NE (width.entry()->findColour (juce::TextEditor::outlineColourId), kui::kRed);
     width.entry()->onReturnKey();
     EXPECT_EQ (width.entry(), nullptr);
     EXPECT_FLOAT_EQ (open.plain ("width"), 0.8f);

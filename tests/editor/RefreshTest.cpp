@@ -203,15 +203,40 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     shows (0, false, true);
 }
 
+// The A and B tooltips name the preset each slot holds, the live one marked while it is modified.
+TEST (EditorRefresh, SlotTooltipsNameTheirPresets)
+{
+    Open open;
+    auto& e = *open.editor;
+    e.timerCallback();
+    EXPECT_EQ (e.actions.slotAPill.getTooltip(), "Settings A: Default");
+    EXPECT_EQ (e.actions.slotBPill.getTooltip(), "Settings B: Default");
+
+    open.processor.presets().applyFactory (k_presets::indexOf ("Snare Big"));
+    e.actions.slotBPill.onClick();
+    open.processor.presets().applyFactory (k_presets::indexOf ("Vocal Classic"));
+    open.setPlain ("mix", 0.9f);
+    e.timerCallback();
+    EXPECT_EQ (e.actions.slotAPill.getTooltip(), "Settings A: Snare Big");
+    EXPECT_EQ (e.actions.slotBPill.getTooltip(), "Settings B: Vocal Classic (modified)");
+    e.actions.slotAPill.onClick();
+    e.timerCallback();
+    EXPECT_EQ (e.actions.slotAPill.getTooltip(), "Settings A: Snare Big");
+    EXPECT_TRUE (e.actions.slotBPill.getTooltip().startsWith ("Settings B: Vocal Classic")) << e.actions.slotBPill.getTooltip();
+}
+
 // B on a fresh instance names what it holds; COPY carries that name, and the save path through the
-// editor neither proposes nor writes a preset without a name: it tells the player and writes nothing.
+// editor neither proposes nor writes a preset without a name: the save dialog opens again and nothing is
+// written.
 TEST (EditorRefresh, SavingFromAFreshSlotNeedsAName)
 {
     statetest::TemporaryHome home;
     Open open;
     auto& e = *open.editor;
-    juce::StringArray told;
-    e.actions.tellUser = [&told] (const juce::String& message) { told.add (message); };
+    juce::StringArray told, dialogs;
+    e.actions.dialogs.tell = [&told] (const juce::String&, const juce::String& message) { told.add (message); };
+    e.actions.dialogs.chooseSaveFile = [&dialogs] (const juce::String& title, const juce::File&,
+                                                   kedit::Dialogs::FileAnswer) { dialogs.add (title); };
 
     e.actions.slotBPill.onClick();
     e.timerCallback();
@@ -226,13 +251,14 @@ TEST (EditorRefresh, SavingFromAFreshSlotNeedsAName)
     dir.createDirectory();
     e.actions.saveChosen (dir.getChildFile (".oapreset"));
     e.timerCallback();
-    EXPECT_EQ (told.size(), 1);
+    EXPECT_EQ (dialogs.size(), 1);
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     EXPECT_EQ (e.actions.presetBox.shownName, "Default");
 
     e.actions.saveChosen (dir.getChildFile ("Warm.oapreset"));
     e.timerCallback();
-    EXPECT_EQ (told.size(), 1);
+    EXPECT_EQ (dialogs.size(), 1);
+    EXPECT_TRUE (told.isEmpty());
     EXPECT_TRUE (dir.getChildFile ("Warm.oapreset").existsAsFile());
     EXPECT_EQ (e.actions.presetBox.shownName, "Warm");
     EXPECT_EQ (open.processor.presets().proposedUserFile(), dir.getChildFile ("Warm.oapreset"));

@@ -2,6 +2,8 @@
 // ends of its size range, and in use with both machines and lit meters. Each is checked to be the right
 // size and to really show the panel.
 #include "PluginEditor.h"
+#include "VirtualDisplay.h"
+#include "state/UserFolder.h"
 #include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -162,5 +164,62 @@ TEST (EditorScreenshot, KeyboardFocusTooltipAndMenuAtThreeSizes)
     }
     EXPECT_LT (menuText[0], menuText[1]);
     EXPECT_FLOAT_EQ (menuText[2], 2.0f * menuText[1]);
+}
+
+// A player's own presets: a long name in Japanese in the preset box, the User submenu with a file that
+// will not load, and BALANCE showing its value beside its tooltip, at 100 %.
+TEST (EditorScreenshot, PlayersPresetsAndTheBalanceReadout)
+{
+    statetest::TemporaryHome home;
+    KestrelProcessor processor;
+    KestrelEditor editor (processor);
+    ignoreXErrors();
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    const juce::String name (juce::CharPointer_UTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe9\x83\xa8\xe5\xb1\x8b "
+                                                     "Summer Room with a Very Long Tail"));
+    editor.parameters.setChoice ("dual", 1);
+    ASSERT_TRUE (processor.presets().saveUserFile (user_presets::folder().getChildFile (name)));
+    home.write ("Broken.oapreset", "<OrbisPreset product=\"Tarn 480\"><param");
+    editor.timerCallback();
+    auto& fader = editor.pages.balanceFader;
+    fader.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    ASSERT_TRUE (fader.showsValue());
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+    juce::Graphics g (image);
+    auto& look = editor.actions.menuLook;
+    const auto tip = look.getTooltipBounds (fader.getTooltip(), fader.getBounds().getCentre(), editor.getLocalBounds());
+    {
+        juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (tip);
+        g.setOrigin (tip.getPosition());
+        look.drawTooltip (g, fader.getTooltip(), tip.getWidth(), tip.getHeight());
+    }
+    EXPECT_FALSE (tip.intersects (fader.readoutBounds()));
+
+    // The User submenu as the menu draws it, hanging from the preset box.
+    const auto files = user_presets::list();
+    const auto menu = editor.actions.presetMenu (files);
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID >= 1000 && it.getItem().itemID < 2000)
+            items.push_back (it.getItem());
+    ASSERT_EQ (items.size(), 2u);
+    const int row = editor.actions.menuOptions (editor.actions.presetBox).getStandardItemHeight();
+    const juce::Rectangle<int> area (editor.actions.presetBox.getX(), editor.actions.presetBox.getBottom(), 420,
+                                     static_cast<int> (items.size()) * row);
+    {
+        juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (area);
+        g.setOrigin (area.getPosition());
+        look.drawPopupMenuBackground (g, area.getWidth(), area.getHeight());
+        for (size_t i = 0; i < items.size(); ++i)
+            look.drawPopupMenuItem (g, { 0, static_cast<int> (i) * row, area.getWidth(), row }, false, true, false,
+                                    items[i].isTicked, false, items[i].text, {}, nullptr,
+                                    items[i].colour.isTransparent() ? nullptr : &items[i].colour);
+    }
+    writePng (image, "editor_presets.png");
+    editor.removeFromDesktop();
 }
 } // namespace

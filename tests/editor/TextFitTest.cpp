@@ -110,4 +110,88 @@ TEST (EditorText, EveryCaptionAndReadoutFitsAtEverySize)
         }
     kui::textProbe = nullptr;
 }
+
+// What the size pill and the preset box draw at the sizes a player uses: the size caption no smaller than
+// the panel's smallest text from 75 % up, and a name too long for the box cut with an ellipsis rather than
+// shrunk below that text.
+TEST (EditorText, SizeCaptionAndLongNamesStayReadable)
+{
+    std::vector<Drawn> drawn;
+    kui::textProbe = [&drawn] (const juce::String& text, const juce::Font& asked, const juce::Font& font, float width) {
+        drawn.push_back ({ text, asked.getHeight(), font.getHeight(), width, font.getStringWidthFloat (text) });
+    };
+    const juce::String longName ("An Extremely Long Preset Name For A Big Wet Cathedral Hall");
+    for (const int percent : { 75, 100, 125, 150, 200 })
+    {
+        SCOPED_TRACE (juce::String (percent) + " %");
+        const float smallest = kui::kSmallestText * static_cast<float> (percent) / 100.0f;
+        Open open;
+        auto& e = *open.editor;
+        open.processor.presets().setIdentity (longName, {});
+        e.setSize (percent * 10, percent * 650 / 100);
+        e.timerCallback();
+        drawn.clear();
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+
+        bool sawSize = false, sawName = false;
+        for (const auto& d : drawn)
+        {
+            if (d.text == e.actions.sizePill.caption)
+            {
+                sawSize = true;
+                EXPECT_GE (d.drawn, smallest - 0.01f) << d.text;
+            }
+            if (d.text.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))))
+            {
+                sawName = true;
+                EXPECT_GE (d.drawn, smallest - 0.01f) << d.text;
+                EXPECT_LE (d.needed, d.width + 0.5f) << d.text;
+                EXPECT_TRUE (longName.startsWith (d.text.dropLastCharacters (1))) << d.text;
+            }
+        }
+        EXPECT_TRUE (sawSize);
+        EXPECT_TRUE (sawName);
+    }
+    kui::textProbe = nullptr;
+}
+
+// Characters the panel's typeface lacks (a preset named in Japanese) are drawn from a typeface that has
+// them, not as the empty boxes of a missing glyph; the Latin around them keeps the panel's own typeface.
+TEST (EditorText, CharactersTheTypefaceLacksComeFromAFallback)
+{
+    const juce::String japanese (juce::CharPointer_UTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe9\x83\xa8\xe5\xb1\x8b"));
+    const auto outline = [] (const juce::Font& f, juce::juce_wchar c) {
+        juce::Path p;
+        f.getTypefacePtr()->getOutlineForGlyph (static_cast<int> (c), p);
+        return p.toString();
+    };
+    for (const bool bold : { true, false })
+    {
+        const auto panel = kui::font (16.0f, bold, 0.0f);
+        // The panel's typeface draws these as its box for a missing character: the fault to mend.
+        EXPECT_EQ (outline (panel, japanese[0]), outline (panel, 0x10fffd));
+
+        const auto runs = kui::textRuns (panel, "Big " + japanese + " Hall");
+        ASSERT_EQ (runs.size(), 3u);
+        EXPECT_EQ (runs[0].text, "Big ");
+        EXPECT_EQ (runs[0].font, panel);
+        EXPECT_EQ (runs[1].text, japanese + " ");
+        EXPECT_EQ (runs[2].text, "Hall");
+        EXPECT_EQ (runs[2].font, panel);
+        const auto& f = runs[1].font;
+        EXPECT_NE (f.getTypefaceName(), panel.getTypefaceName());
+        EXPECT_EQ (f.getHeight(), panel.getHeight());
+        juce::StringArray shapes;
+        for (int i = 0; i < japanese.length(); ++i)
+        {
+            const auto shape = outline (f, japanese[i]);
+            EXPECT_NE (shape, outline (f, 0x10fffd)) << i;
+            EXPECT_FALSE (shape.isEmpty()) << i;
+            shapes.addIfNotAlreadyThere (shape);
+        }
+        EXPECT_EQ (shapes.size(), japanese.length());
+
+        EXPECT_EQ (kui::textRuns (panel, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xc3\x9cber"))).size(), 1u);
+    }
+}
 } // namespace

@@ -163,6 +163,10 @@ TEST (ParameterSet, TypedTextAsPlayersTypeIt)
         { "lowcut", "off", 20.0f, "Off" },        { "highcut", "8 kHz", 8000.0f, "8.00 kHz" },
         { "preplus", "62.5", 62.5f, "62.5 ms" },  { "balance", "75 : 25", 0.25f, "75 : 25" },
         { "balance", "40", 0.4f, "60 : 40" },
+        // A decimal comma reads as the point: the host's text box and the editor's field alike.
+        { "time", "2,2", 8.0f, "2.2 s" },         { "lf", "1,5", 2.0f, "x 1.5" },
+        { "preplus", "62,5 ms", 62.5f, "62.5 ms" }, { "highcut", "8,5 kHz", 8500.0f, "8.50 kHz" },
+        { "balance", "62,5 : 37,5", 0.375f, "62 : 38" },
     };
     for (const auto& c : cases)
     {

@@ -344,7 +344,18 @@ TEST (CommandLine, ListsThePresetsAndTheParameters)
 
     const auto parameters = runTool ({ "--list-params" });
     ASSERT_EQ (parameters.exitCode, 0);
-    EXPECT_TRUE (contains (parameters.out, "program    Program       0=Reverb 1=Delay")) << parameters.out;
-    EXPECT_TRUE (contains (parameters.out, "default 10 (2.8 s)")) << parameters.out;
-    EXPECT_TRUE (contains (parameters.out, "lowcut     Low cut       20 to 2000")) << parameters.out;
+    // Every step of every stepped id, what the mix knob gives, and where the sound differs from the readout.
+    for (const char* expected : { "program    Program       0=Reverb 1=Delay", "default 10 (2.8 s)",
+                                  "lowcut     Low cut       20 to 2000: 20=Off 2000=2.00 kHz",
+                                  "0=0 ms 1=5 ms 2=10 ms", "63=315 ms", "9=11.7 ms", "15=14.9 ms",
+                                  "0.5=15 %", "0.6=20.9 %", "3=max (REPEATS 91 %)", "3=60 ms",
+                                  "sounds 0, 21.5, 43 and 64.5 ms", "sounds 0 to 320.1 ms in 64 steps",
+                                  "sounds 0 to 313.9 ms", "0=off (POWER lit) 1=on (POWER off)" })
+        EXPECT_TRUE (contains (parameters.out, expected)) << expected << "\n" << parameters.out;
+    // The eight stepped levers list all their steps: 63 for the delays and echoes, 15 for the phases.
+    EXPECT_FALSE (contains (parameters.out, "0 to 63")) << parameters.out;
+    int lastSteps = 0;
+    for (const auto& token : juce::StringArray::fromTokens (juce::String (parameters.out), " \n", ""))
+        lastSteps += token == "63=315" || token == "15=14.9" ? 1 : 0;
+    EXPECT_EQ (lastSteps, 8) << parameters.out;
 }

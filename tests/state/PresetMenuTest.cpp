@@ -1,6 +1,8 @@
 #include "PluginEditor.h"
 #include "UserFolder.h"
 
+#include <tuple>
+
 using namespace statetest;
 
 namespace
@@ -47,7 +49,7 @@ TEST (PresetMenu, StructureAndIds)
 
     const auto menu = editor.actions.presetMenu ({});
     const auto top = entries (menu);
-    ASSERT_EQ (top.size(), 14u);
+    ASSERT_EQ (top.size(), 16u);
     EXPECT_EQ (top[0].id, 1);
     EXPECT_EQ (top[0].text, "Default");
     EXPECT_TRUE (top[0].ticked);
@@ -79,14 +81,17 @@ TEST (PresetMenu, StructureAndIds)
     EXPECT_EQ (empty[0].id, -1);
     EXPECT_FALSE (empty[0].enabled);
 
-    const std::pair<int, const char*> actions[] = { { 9001, "Save Preset..." },
-                                                    { 9002, "Load Preset..." },
-                                                    { 9003, "Show Presets Folder" } };
-    for (size_t i = 0; i < 3; ++i)
+    // Rename and Delete act on the current user preset: none is current here.
+    const std::tuple<int, const char*, bool> actions[] = { { 9001, "Save Preset...", true },
+                                                           { 9004, "Rename...", false },
+                                                           { 9005, "Delete...", false },
+                                                           { 9002, "Load Preset...", true },
+                                                           { 9003, "Show Presets Folder", true } };
+    for (size_t i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (top[11 + i].id, actions[i].first);
-        EXPECT_EQ (top[11 + i].text, actions[i].second);
-        EXPECT_TRUE (top[11 + i].enabled);
+        EXPECT_EQ (top[11 + i].id, std::get<0> (actions[i]));
+        EXPECT_EQ (top[11 + i].text, std::get<1> (actions[i]));
+        EXPECT_EQ (top[11 + i].enabled, std::get<2> (actions[i]));
     }
 }
 

@@ -156,7 +156,8 @@ TEST (UserPresets, SaveNameRules)
         { "Warm.oapreset", "Warm.oapreset" },
         { "Warm.OAPRESET", "Warm.oapreset" },
         { "Big.Hall.v2", "Big.Hall.oapreset" },
-        { "deeper/Room 1.2", "deeper/Room 1.oapreset" },
+        // A name never makes a folder: the separator is replaced and the file lies at the top.
+        { "deeper/Room 1.2", "deeper-Room 1.oapreset" },
     };
     for (const auto& [typed, written] : cases)
     {
@@ -357,9 +358,9 @@ TEST (UserPresets, FailedSaveChangesNothing)
     const auto blocker = temp.write ("Blocker.oapreset", "not a folder");
     temp.write ("Taken.oapreset/inside.txt", "kept");
 
-    // Folder permissions do not stop the superuser, so the failures here come from the file system's shape:
-    // a parent that is a file, and a target that is a folder with something in it.
-    const juce::File targets[] = { blocker.getChildFile ("Inside.oapreset"), dir.getChildFile ("Taken.oapreset") };
+    // Folder permissions do not stop the superuser, so the failures here come from the file system itself:
+    // a name longer than it takes, and a target that is a folder with something in it.
+    const juce::File targets[] = { dir.getChildFile (juce::String::repeatedString ("x", 300)), dir.getChildFile ("Taken.oapreset") };
     for (const auto& chosen : targets)
     {
         SCOPED_TRACE (chosen.getFullPathName());

@@ -1,13 +1,19 @@
-// Draws the manual's pictures of the window: the real editor on the real processor at 100 %, each with
-// a factory preset chosen and a second of a chord through it, so that the meters show signal.
+// Draws the manual's pictures: the window, the real editor on the real processor at 100 %, each with a
+// factory preset chosen and a second of a chord through it, so that the meters show signal; two of them
+// with numbered marks on the controls, each beside a legend file (NAME.txt: a number and its label a
+// line) that the manual's legend must match; and the signal-flow diagram.
 //
 //   manual-pictures OUT_DIR     (needs a display; make docs runs it under a virtual one)
+#include "Callouts.h"
 #include "FactoryPresets.h"
 #include "PluginEditor.h"
+#include "SignalFlow.h"
 
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -16,13 +22,16 @@ struct Shot
     const char* file;
     const char* preset;
     bool secondPage;
+    const std::vector<callouts::Callout>* marks = nullptr;
 };
 
-constexpr Shot kShots[] = {
+const Shot kShots[] = {
     { "editor-machine1.png", "Default", false },   { "editor-delay.png", "Stereo Delay", false },
     { "editor-phase.png", "Phase Soft", false },   { "editor-chorus.png", "Chorus Wide", false },
     { "editor-echo.png", "Echo Repeats", false },  { "editor-space.png", "Space Pad", false },
     { "editor-dual.png", "Chorus Hall", false },   { "editor-machine2.png", "Chorus Hall", true },
+    { "window-callouts.png", "Default", false, &callouts::window() },
+    { "dual-callouts.png", "Chorus Hall", true, &callouts::dual() },
 };
 
 constexpr double kRate = 48000.0;
@@ -58,7 +67,10 @@ juce::Image draw (const Shot& shot)
         processor.processBlock (buffer, midi);
     }
     editor.timerCallback();
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    if (shot.marks != nullptr)
+        callouts::drawMarks (image, *shot.marks);
+    return image;
 }
 
 bool save (const juce::Image& image, const juce::File& file)
@@ -88,9 +100,17 @@ int main (int argc, char** argv)
             const auto image = draw (shot);
             if (image.getWidth() != 1000 || ! save (image, file))
                 throw std::runtime_error ("could not draw " + file.getFullPathName().toStdString());
-            std::cout << shot.file << ": " << shot.preset << (shot.secondPage ? ", second machine" : "") << ", "
-                      << image.getWidth() << " x " << image.getHeight() << "\n";
+            if (shot.marks != nullptr
+                && ! file.withFileExtension ("txt").replaceWithText (callouts::legend (*shot.marks), false, false, "\n"))
+                throw std::runtime_error ("could not write the legend of " + file.getFullPathName().toStdString());
+            std::cout << shot.file << ": " << shot.preset << (shot.secondPage ? ", second machine" : "")
+                      << (shot.marks != nullptr ? ", " + std::to_string (shot.marks->size()) + " marks" : std::string())
+                      << ", " << image.getWidth() << " x " << image.getHeight() << "\n";
         }
+        const auto flow = signalFlow();
+        if (! save (flow, folder.getChildFile ("signal-flow.png")))
+            throw std::runtime_error ("could not draw the signal flow");
+        std::cout << "signal-flow.png: " << flow.getWidth() << " x " << flow.getHeight() << "\n";
     }
     catch (const std::exception& e)
     {
