@@ -373,7 +373,8 @@ bool Instance::load (const std::vector<uint8_t>& block)
     clap_istream_t stream { &reader, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
         auto* r = static_cast<Reader*> (s->ctx);
         const auto n = std::min<uint64_t> ({ size, r->bytes->size() - r->at, 777 });
-        std::memcpy (buffer, r->bytes->data() + r->at, n);
+        if (n > 0)
+            std::memcpy (buffer, r->bytes->data() + r->at, n);
         r->at += n;
         return static_cast<int64_t> (n);
     } };
