@@ -8,7 +8,7 @@ DEMO = $(BUILD)/demo
 FUZZ_SECONDS ?= 1800
 # What `make` builds: the plug-in formats, the Standalone, the renderer and the factory presets for the
 # hosts' menus. The tests and benchmarks are built by `make test` and `make bench`.
-PRODUCTS = Tarn480_VST3 Tarn480_LV2 Tarn480_Standalone tarn480-render factory_presets
+PRODUCTS = Tarn480_VST3 Tarn480_LV2 Tarn480_CLAP Tarn480_Standalone tarn480-render factory_presets
 
 .PHONY: all setup configure build install test fuzz bench clean demo render-demo deb docs
 
@@ -18,6 +18,7 @@ all: install
 	@echo "Tarn 480 is installed for $$(id -un):"
 	@echo "  VST3:         $(HOME)/.vst3/Tarn480.vst3"
 	@echo "  LV2:          $(HOME)/.lv2/Tarn480.lv2 (with the factory presets)"
+	@echo "  CLAP:         $(HOME)/.clap/Tarn480.clap"
 	@echo "  VST3 presets: $(HOME)/.vst3/presets/ORBIS AUDIO/Tarn 480/"
 	@echo "  Standalone:   $(abspath $(ARTEFACTS)/Standalone/Tarn480)"
 	@echo "  Renderer:     $(abspath $(RENDER))"

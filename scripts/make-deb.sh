@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package tarn480_<version>_<arch>.deb from a build folder in which `make` has built the
 # plug-ins, the Standalone, the renderer and the factory presets:
-#   /usr/lib/vst3/Tarn480.vst3, /usr/lib/lv2/Tarn480.lv2 (with its presets)
+#   /usr/lib/vst3/Tarn480.vst3, /usr/lib/lv2/Tarn480.lv2 (with its presets), /usr/lib/clap/Tarn480.clap
 #   /usr/bin/tarn480 (the Standalone), its desktop entry, icons and manual page
 #   /usr/bin/tarn480-render and its manual page
 #   /usr/share/vst3/presets/ORBIS AUDIO/Tarn 480/*.vstpreset (the factory presets for hosts' menus)
@@ -27,11 +27,12 @@ trap 'rm -rf "$work"' EXIT
 root="$work/root"
 doc="$root/usr/share/doc/tarn480"
 presets="$root/usr/share/vst3/presets/ORBIS AUDIO/Tarn 480"
-mkdir -p "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$doc" "$presets" \
+mkdir -p "$root/usr/bin" "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/lib/clap" "$doc" "$presets" \
   "$root/usr/share/applications" "$root/usr/share/man/man1"
 
 cp -R "$artefacts/VST3/Tarn480.vst3" "$root/usr/lib/vst3/"
 cp -R "$artefacts/LV2/Tarn480.lv2" "$root/usr/lib/lv2/"
+cp "$artefacts/CLAP/Tarn480.clap" "$root/usr/lib/clap/"
 cp "$artefacts/Standalone/Tarn480" "$root/usr/bin/tarn480"
 cp "$build/tarn480-render" "$root/usr/bin/tarn480-render"
 cp "$build"/presets/vst3/*.vstpreset "$presets/"
@@ -46,7 +47,7 @@ cp "$repo/packaging/copyright" "$doc/copyright"
 {
   echo "tarn480 ($version) unstable; urgency=medium"
   echo
-  echo "  * Release $version: the VST3 and LV2 plug-ins, the standalone application"
+  echo "  * Release $version: the VST3, LV2 and CLAP plug-ins, the standalone application"
   echo "    and the offline renderer."
   echo
   echo " -- The Tarn 480 developers <tarn480@orbis-audio.example>  $date_rfc"
@@ -79,7 +80,7 @@ Depends: $depends
 Section: sound
 Priority: optional
 Homepage: https://orbis-audio.example/
-Description: vintage digital reverb and effects unit (VST3, LV2, standalone)
+Description: vintage digital reverb and effects unit (VST3, LV2, CLAP, standalone)
  Tarn 480 recreates a vintage digital reverb and effects unit: six programs
  (Reverb, Delay, Phase, Chorus, Echo and Space) played with a few levers, the
  unit's converters and output pairs, a second machine in parallel or in
@@ -87,9 +88,10 @@ Description: vintage digital reverb and effects unit (VST3, LV2, standalone)
  pre-delay), with 43 factory presets, user preset files and A/B compare with
  undo.
  .
- This package contains the VST3 and LV2 plug-ins (with the factory presets in
- the hosts' own preset menus), the standalone application and tarn480-render,
- which renders audio files through the unit from the command line.
+ This package contains the VST3, LV2 and CLAP plug-ins (with the factory
+ presets in the VST3 and LV2 hosts' own preset menus), the standalone
+ application and tarn480-render, which renders audio files through the unit
+ from the command line.
 CONTROL
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

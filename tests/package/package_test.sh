@@ -2,7 +2,8 @@
 # Builds the Debian package from the build folder, unpacks it into a temporary root and checks it as a
 # system that installed it would see it: the files where Linux hosts and desktops look for them, the
 # LV2 bundle found by lilv, the renderer running and listing the presets, both plug-ins and the factory
-# preset files loaded through the framework's hosting, the desktop entry, the manual page, and lintian.
+# preset files loaded through the framework's hosting, the CLAP library through Qtractor's scanner, the
+# desktop entry, the manual page, and lintian.
 #   package_test.sh REPO BUILD HOSTING_TESTS LV2_URI
 set -euo pipefail
 repo=${1:?} build=${2:?} hosting_tests=${3:?} uri=${4:?}
@@ -26,7 +27,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 presets="$root/usr/share/vst3/presets/ORBIS AUDIO/Tarn 480"
 for path in usr/lib/vst3/Tarn480.vst3/Contents/x86_64-linux/Tarn480.so usr/lib/lv2/Tarn480.lv2/manifest.ttl \
-  usr/lib/lv2/Tarn480.lv2/presets.ttl usr/bin/tarn480 usr/bin/tarn480-render \
+  usr/lib/lv2/Tarn480.lv2/presets.ttl usr/lib/clap/Tarn480.clap usr/bin/tarn480 usr/bin/tarn480-render \
   usr/share/applications/tarn480.desktop usr/share/icons/hicolor/256x256/apps/tarn480.png \
   usr/share/icons/hicolor/48x48/apps/tarn480.png usr/share/man/man1/tarn480-render.1.gz usr/share/man/man1/tarn480.1.gz \
   usr/share/doc/tarn480/copyright usr/share/doc/tarn480/changelog.gz; do
@@ -51,12 +52,18 @@ while IFS= read -r name; do
   grep -qF "$name" "$work/lv2info.txt" || fail "lv2info does not show the preset $name"
 done < <(cut -c17- "$work/presets.txt" | sed 's/  .*$//; s/ *$//')   # the name column
 
-# Both plug-ins and the factory preset files, loaded from the package through the framework's hosting.
+# Both plug-ins and the factory preset files, loaded from the package through the framework's hosting,
+# and the CLAP library beside the VST3 one.
 TARN_VST3_BUNDLE="$root/usr/lib/vst3/Tarn480.vst3" TARN_LV2_BUNDLE="$root/usr/lib/lv2/Tarn480.lv2" \
-  TARN_VST3_PRESETS_DIR="$presets" "$hosting_tests" \
-  --gtest_filter='Formats/HostedPlugin.IdentityAndQueries/*:Formats/HostedPlugin.RendersBlocksOfFiniteAudio/*:Formats/HostedAudio.ImpulseGivesTheDryImpulseAtTheLatencyAndAReverbTail/*:Formats/HostPresets.EachFactoryPresetSoundsAsChosenAndNamesItself/*:HostPresetMenus.*' \
+  TARN_CLAP_FILE="$root/usr/lib/clap/Tarn480.clap" TARN_VST3_PRESETS_DIR="$presets" "$hosting_tests" \
+  --gtest_filter='Formats/HostedPlugin.IdentityAndQueries/*:Formats/HostedPlugin.RendersBlocksOfFiniteAudio/*:Formats/HostedAudio.ImpulseGivesTheDryImpulseAtTheLatencyAndAReverbTail/*:Formats/HostPresets.EachFactoryPresetSoundsAsChosenAndNamesItself/*:HostPresetMenus.*:ClapBesideVst3*' \
   > "$work/hosting.txt" 2>&1 || { cat "$work/hosting.txt"; fail "hosting the packaged plug-ins"; }
 grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/hosting.txt" || true
+
+# Qtractor's plug-in scanner loads the packaged CLAP library and lists it (when qtractor is installed).
+scan_status=0
+"$repo/tests/clap/qtractor_scan_test.sh" "$root/usr/lib/clap/Tarn480.clap" > "$work/clap-scan.txt" 2>&1 || scan_status=$?
+[ "$scan_status" -eq 0 ] || [ "$scan_status" -eq 77 ] || { cat "$work/clap-scan.txt"; fail "Qtractor's scanner and the packaged CLAP library"; }
 
 desktop-file-validate "$root/usr/share/applications/tarn480.desktop" || fail "desktop entry"
 
