@@ -37,6 +37,13 @@ bool portsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_
     return info != nullptr && self (p)->portInfo (index, isInput, *info);
 }
 const clap_plugin_audio_ports_t kAudioPorts { portsCount, portsGet };
+uint32_t configsCount (const clap_plugin_t* p) { return self (p)->portConfigCount(); }
+bool configsGet (const clap_plugin_t* p, uint32_t index, clap_audio_ports_config_t* config)
+{
+    return config != nullptr && self (p)->portConfig (index, *config);
+}
+bool configsSelect (const clap_plugin_t* p, clap_id id) { return self (p)->selectPortConfig (id); }
+const clap_plugin_audio_ports_config_t kPortsConfig { configsCount, configsGet, configsSelect };
 
 // The parameters.
 uint32_t paramsCount (const clap_plugin_t* p) { return self (p)->parameterCount(); }
@@ -139,6 +146,7 @@ const void* pluginExtension (const clap_plugin_t*, const char* id)
         { CLAP_EXT_AUDIO_PORTS, &kAudioPorts }, { CLAP_EXT_PARAMS, &kParams },   { CLAP_EXT_STATE, &kState },
         { CLAP_EXT_LATENCY, &kLatency },        { CLAP_EXT_TAIL, &kTail },       { CLAP_EXT_GUI, &kGui },
         { CLAP_EXT_TIMER_SUPPORT, &kTimer },    { CLAP_EXT_POSIX_FD_SUPPORT, &kFd },
+        { CLAP_EXT_AUDIO_PORTS_CONFIG, &kPortsConfig },
     };
     for (const auto& [name, extension] : table)
         if (std::strcmp (id, name) == 0)

@@ -276,9 +276,56 @@ bool ClapInstance::portInfo (uint32_t index, bool isInput, clap_audio_port_info_
     info.id = 0;
     std::strncpy (info.name, isInput ? "Input" : "Output", CLAP_NAME_SIZE - 1);
     info.flags = CLAP_AUDIO_PORT_IS_MAIN;
-    info.channel_count = 2;
-    info.port_type = CLAP_PORT_STEREO;
+    const bool mono = isInput && monoInput;
+    info.channel_count = mono ? 1 : 2;
+    info.port_type = mono ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
     info.in_place_pair = 0;
+    return true;
+}
+
+namespace
+{
+// The two port configurations, by id: stereo in and out, and mono in, stereo out.
+constexpr uint32_t kPortConfigs = 2;
+constexpr clap_id kMonoInConfig = 1;
+} // namespace
+
+uint32_t ClapInstance::portConfigCount() const
+{
+    return kPortConfigs;
+}
+
+bool ClapInstance::portConfig (uint32_t index, clap_audio_ports_config_t& config) const
+{
+    if (index >= kPortConfigs)
+        return false;
+    const bool mono = index == kMonoInConfig;
+    std::memset (&config, 0, sizeof (config));
+    config.id = index;
+    std::strncpy (config.name, mono ? "Mono in, stereo out" : "Stereo", CLAP_NAME_SIZE - 1);
+    config.input_port_count = 1;
+    config.output_port_count = 1;
+    config.has_main_input = true;
+    config.main_input_channel_count = mono ? 1 : 2;
+    config.main_input_port_type = mono ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+    config.has_main_output = true;
+    config.main_output_channel_count = 2;
+    config.main_output_port_type = CLAP_PORT_STEREO;
+    return true;
+}
+
+bool ClapInstance::selectPortConfig (clap_id id)
+{
+    if (kestrel == nullptr || active.load() || id >= kPortConfigs || ! onHostMainThread())
+        return false;
+    const bool mono = id == kMonoInConfig;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    // The processor then renders as the other formats render mono in, stereo out.
+    if (! kestrel->setBusesLayout (layout))
+        return false;
+    monoInput = mono;
     return true;
 }
 

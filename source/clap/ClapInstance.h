@@ -45,9 +45,12 @@ public:
     clap_process_status process (const clap_process_t& p);   // [audio-thread]
     void onMainThread();
 
-    // Audio ports.
+    // Audio ports: stereo in and out, or, as a host on a mono track chooses, mono in and stereo out.
     uint32_t portCount (bool isInput) const;
     bool portInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const;
+    uint32_t portConfigCount() const;
+    bool portConfig (uint32_t index, clap_audio_ports_config_t& config) const;
+    bool selectPortConfig (clap_id id);   // [main-thread, deactivated]
 
     // Parameters.
     uint32_t parameterCount() const;
@@ -106,6 +109,7 @@ private:
     TransportHead transportHead;
     const clap_process_t* current = nullptr;   // the block being rendered
     uint32_t maxFrames = 0;
+    bool monoInput = false;   // the port configuration chosen: mono in, stereo out
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
     std::atomic<uint32_t> tailSamples { 0 };

@@ -1,9 +1,11 @@
 #pragma once
 
-// Two CLAP extensions that the packaged interface headers leave out, declared as the published
-// interface defines them (CLAP 1.1, MIT licence): the tail, which every reverb needs, and the host's
-// file descriptor watching, which the framework's message loop uses for the X connection.
+// Three CLAP extensions that the packaged interface headers leave out, declared as the published
+// interface defines them (CLAP 1.1, MIT licence): the tail, which every reverb needs; the host's file
+// descriptor watching, which the framework's message loop uses for the X connection; and the audio port
+// configurations, through which a host on a mono track chooses mono in, stereo out.
 #include <clap/plugin.h>
+#include <clap/string-sizes.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,6 +45,35 @@ typedef struct clap_host_posix_fd_support {
    // [main-thread]
    bool(CLAP_ABI *unregister_fd)(const clap_host_t *host, int fd);
 } clap_host_posix_fd_support_t;
+
+static CLAP_CONSTEXPR const char CLAP_EXT_AUDIO_PORTS_CONFIG[] = "clap.audio-ports-config";
+
+typedef struct clap_audio_ports_config {
+   clap_id id;
+   char    name[CLAP_NAME_SIZE];
+
+   uint32_t input_port_count;
+   uint32_t output_port_count;
+
+   // The main input.
+   bool        has_main_input;
+   uint32_t    main_input_channel_count;
+   const char *main_input_port_type;
+
+   // The main output.
+   bool        has_main_output;
+   uint32_t    main_output_channel_count;
+   const char *main_output_port_type;
+} clap_audio_ports_config_t;
+
+typedef struct clap_plugin_audio_ports_config {
+   // [main-thread]
+   uint32_t(CLAP_ABI *count)(const clap_plugin_t *plugin);
+   // [main-thread]
+   bool(CLAP_ABI *get)(const clap_plugin_t *plugin, uint32_t index, clap_audio_ports_config_t *config);
+   // Only while the plug-in is deactivated; the host scans the audio ports again after it. [main-thread]
+   bool(CLAP_ABI *select)(const clap_plugin_t *plugin, clap_id config_id);
+} clap_plugin_audio_ports_config_t;
 
 #ifdef __cplusplus
 }

@@ -274,6 +274,7 @@ Instance::Instance (Library& library, Host& h) : host (h)
     params = static_cast<const clap_plugin_params_t*> (ext (CLAP_EXT_PARAMS));
     state = static_cast<const clap_plugin_state_t*> (ext (CLAP_EXT_STATE));
     ports = static_cast<const clap_plugin_audio_ports_t*> (ext (CLAP_EXT_AUDIO_PORTS));
+    portConfigs = static_cast<const clap_plugin_audio_ports_config_t*> (ext (CLAP_EXT_AUDIO_PORTS_CONFIG));
     latency = static_cast<const clap_plugin_latency_t*> (ext (CLAP_EXT_LATENCY));
     tail = static_cast<const clap_plugin_tail_t*> (ext (CLAP_EXT_TAIL));
     gui = static_cast<const clap_plugin_gui_t*> (ext (CLAP_EXT_GUI));
@@ -315,7 +316,7 @@ clap_process_status Instance::process (const float* inL, const float* inR, float
     Collected out;
     float* ins[2] = { const_cast<float*> (inL), const_cast<float*> (inR) };
     float* outs[2] = { outL, outR };
-    clap_audio_buffer_t input { ins, nullptr, 2, 0, 0 };
+    clap_audio_buffer_t input { ins, nullptr, inputChannels, 0, 0 };
     clap_audio_buffer_t output { outs, nullptr, 2, 0, 0 };
     clap_process_t p {};
     p.steady_time = -1;

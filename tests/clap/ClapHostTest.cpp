@@ -88,6 +88,45 @@ TEST (ClapPorts, OneStereoPortEachWay)
     }
 }
 
+// A host on a mono track chooses mono in, stereo out from the two configurations, only while the
+// plug-in is deactivated; the input port then has one channel.
+TEST (ClapPorts, MonoInStereoOutIsAConfiguration)
+{
+    Host host;
+    Instance clap (library(), host);
+    ASSERT_TRUE (clap.ok());
+    ASSERT_NE (clap.portConfigs, nullptr);
+    ASSERT_EQ (clap.portConfigs->count (clap.plugin), 2u);
+    const std::pair<uint32_t, const char*> inputs[] = { { 2, CLAP_PORT_STEREO }, { 1, CLAP_PORT_MONO } };
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        clap_audio_ports_config_t config {};
+        ASSERT_TRUE (clap.portConfigs->get (clap.plugin, i, &config));
+        EXPECT_EQ (config.id, i);
+        EXPECT_TRUE (config.has_main_input && config.has_main_output);
+        EXPECT_EQ (config.main_input_channel_count, inputs[i].first);
+        EXPECT_STREQ (config.main_input_port_type, inputs[i].second);
+        EXPECT_EQ (config.main_output_channel_count, 2u);
+    }
+    clap_audio_ports_config_t none {};
+    EXPECT_FALSE (clap.portConfigs->get (clap.plugin, 2, &none));
+    EXPECT_FALSE (clap.portConfigs->select (clap.plugin, 7));
+
+    const auto inputPort = [&clap] {
+        clap_audio_port_info_t info {};
+        clap.ports->get (clap.plugin, 0, true, &info);
+        return std::pair<uint32_t, std::string> (info.channel_count, info.port_type);
+    };
+    ASSERT_TRUE (clap.portConfigs->select (clap.plugin, 1));
+    EXPECT_EQ (inputPort(), (std::pair<uint32_t, std::string> (1, CLAP_PORT_MONO)));
+    ASSERT_TRUE (clap.activate (48000.0, 256));
+    EXPECT_FALSE (clap.portConfigs->select (clap.plugin, 0));
+    EXPECT_EQ (inputPort().first, 1u);
+    clap.deactivate();
+    ASSERT_TRUE (clap.portConfigs->select (clap.plugin, 0));
+    EXPECT_EQ (inputPort(), (std::pair<uint32_t, std::string> (2, CLAP_PORT_STEREO)));
+}
+
 // Every parameter with the VST3 build's id, the processor's name, range and default in plain units,
 // and the flags.
 TEST (ClapParameters, AllWithTheVst3IdsRangesAndFlags)
@@ -170,6 +209,16 @@ TEST_P (ClapAgainstVst3, SameOutputLatencyTailAndState)
     EXPECT_GT (clap.latency, 0);
     EXPECT_EQ (clap.tail, reference.tail);
     EXPECT_EQ (clap.state, reference.state);
+}
+
+// On a mono track: the same output as the processor set up mono in, stereo out, and not the stereo
+// render (the scenario's two inputs differ).
+TEST_P (ClapAgainstVst3, MonoInStereoOutRendersAsTheProcessorDoes)
+{
+    const auto s = automated (GetParam());
+    const auto clap = renderClap (library(), s, {}, true);
+    expectSameRender (clap, renderReference (s, {}, true));
+    EXPECT_NE (firstDifference (clap.right, renderReference (s).right), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ClapAgainstVst3, ::testing::Values (44100.0, 48000.0, 96000.0));

@@ -20,10 +20,18 @@ inline void setPlain (KestrelProcessor& p, const std::string& id, double plain)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (plain)));
 }
 
-inline Rendered renderReference (const Scenario& s, const std::vector<uint8_t>& loadFirst = {})
+inline Rendered renderReference (const Scenario& s, const std::vector<uint8_t>& loadFirst = {}, bool monoIn = false)
 {
     Rendered out;
     KestrelProcessor p;
+    if (monoIn)
+    {
+        // As the VST3 wrapper sets the processor up on a mono track: mono in, stereo out.
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        p.setBusesLayout (layout);
+    }
     if (! loadFirst.empty())
         p.setStateInformation (loadFirst.data(), static_cast<int> (loadFirst.size()));
     for (const auto& [id, plain] : s.settings)

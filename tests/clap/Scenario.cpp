@@ -25,13 +25,20 @@ uint32_t vst3Id (const std::string& id)
     return hash & 0x7fffffffu;
 }
 
-Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst)
+Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst, bool monoIn)
 {
     Rendered out;
     Host host;
     Instance clap (library, host);
     if (! clap.ok())
         return out;
+    if (monoIn)
+    {
+        // As a host on a mono track: the mono in, stereo out configuration, and the left input alone.
+        if (clap.portConfigs == nullptr || ! clap.portConfigs->select (clap.plugin, 1))
+            return out;
+        clap.inputChannels = 1;
+    }
     if (! loadFirst.empty() && ! clap.load (loadFirst))
         return out;
     std::vector<clap_event_param_value_t> settings;

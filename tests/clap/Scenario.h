@@ -45,5 +45,6 @@ struct Rendered
 };
 
 // Through the CLAP build, an instance made and destroyed here.
-Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst = {});
+Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst = {},
+                     bool monoIn = false);
 } // namespace claptest
