@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -276,7 +277,7 @@ bool ClapInstance::portInfo (uint32_t index, bool isInput, clap_audio_port_info_
     info.id = 0;
     std::strncpy (info.name, isInput ? "Input" : "Output", CLAP_NAME_SIZE - 1);
     info.flags = CLAP_AUDIO_PORT_IS_MAIN;
-    const bool mono = isInput && monoInput;
+    const bool mono = isInput ? monoInput : monoOutput;
     info.channel_count = mono ? 1 : 2;
     info.port_type = mono ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
     info.in_place_pair = 0;
@@ -285,47 +286,63 @@ bool ClapInstance::portInfo (uint32_t index, bool isInput, clap_audio_port_info_
 
 namespace
 {
-// The two port configurations, by id: stereo in and out, and mono in, stereo out.
-constexpr uint32_t kPortConfigs = 2;
-constexpr clap_id kMonoInConfig = 1;
+// The port configurations, by id: stereo in and out, mono in and stereo out, mono in and out.
+struct PortConfig
+{
+    const char* name;
+    uint32_t inputs, outputs;
+};
+constexpr PortConfig kPortConfigs[] = { { "Stereo", 2, 2 }, { "Mono in, stereo out", 1, 2 }, { "Mono", 1, 1 } };
+constexpr uint32_t kPortConfigCount = static_cast<uint32_t> (std::size (kPortConfigs));
+
+juce::AudioChannelSet channels (uint32_t count)
+{
+    return count == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+}
+
+const char* portType (uint32_t count)
+{
+    return count == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+}
 } // namespace
 
 uint32_t ClapInstance::portConfigCount() const
 {
-    return kPortConfigs;
+    return kPortConfigCount;
 }
 
 bool ClapInstance::portConfig (uint32_t index, clap_audio_ports_config_t& config) const
 {
-    if (index >= kPortConfigs)
+    if (index >= kPortConfigCount)
         return false;
-    const bool mono = index == kMonoInConfig;
+    const auto& c = kPortConfigs[index];
     std::memset (&config, 0, sizeof (config));
     config.id = index;
-    std::strncpy (config.name, mono ? "Mono in, stereo out" : "Stereo", CLAP_NAME_SIZE - 1);
+    std::strncpy (config.name, c.name, CLAP_NAME_SIZE - 1);
     config.input_port_count = 1;
     config.output_port_count = 1;
     config.has_main_input = true;
-    config.main_input_channel_count = mono ? 1 : 2;
-    config.main_input_port_type = mono ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+    config.main_input_channel_count = c.inputs;
+    config.main_input_port_type = portType (c.inputs);
     config.has_main_output = true;
-    config.main_output_channel_count = 2;
-    config.main_output_port_type = CLAP_PORT_STEREO;
+    config.main_output_channel_count = c.outputs;
+    config.main_output_port_type = portType (c.outputs);
     return true;
 }
 
 bool ClapInstance::selectPortConfig (clap_id id)
 {
-    if (kestrel == nullptr || active.load() || id >= kPortConfigs || ! onHostMainThread())
+    if (kestrel == nullptr || active.load() || id >= kPortConfigCount || ! onHostMainThread())
         return false;
-    const bool mono = id == kMonoInConfig;
+    const auto& c = kPortConfigs[id];
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    // The processor then renders as the other formats render mono in, stereo out.
+    layout.inputBuses.add (channels (c.inputs));
+    layout.outputBuses.add (channels (c.outputs));
+    // The processor then renders as the other formats render that layout.
     if (! kestrel->setBusesLayout (layout))
         return false;
-    monoInput = mono;
+    monoInput = c.inputs == 1;
+    monoOutput = c.outputs == 1;
     return true;
 }
 

@@ -45,7 +45,8 @@ public:
     clap_process_status process (const clap_process_t& p);   // [audio-thread]
     void onMainThread();
 
-    // Audio ports: stereo in and out, or, as a host on a mono track chooses, mono in and stereo out.
+    // Audio ports: stereo in and out, or, as a host on a mono track chooses from the configurations, mono in
+    // and stereo out, or mono in and out.
     uint32_t portCount (bool isInput) const;
     bool portInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const;
     uint32_t portConfigCount() const;
@@ -109,7 +110,7 @@ private:
     TransportHead transportHead;
     const clap_process_t* current = nullptr;   // the block being rendered
     uint32_t maxFrames = 0;
-    bool monoInput = false;   // the port configuration chosen: mono in, stereo out
+    bool monoInput = false, monoOutput = false;   // the port configuration chosen
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
     std::atomic<uint32_t> tailSamples { 0 };

@@ -317,7 +317,7 @@ clap_process_status Instance::process (const float* inL, const float* inR, float
     float* ins[2] = { const_cast<float*> (inL), const_cast<float*> (inR) };
     float* outs[2] = { outL, outR };
     clap_audio_buffer_t input { ins, nullptr, inputChannels, 0, 0 };
-    clap_audio_buffer_t output { outs, nullptr, 2, 0, 0 };
+    clap_audio_buffer_t output { outs, nullptr, outputChannels, 0, 0 };
     clap_process_t p {};
     p.steady_time = -1;
     p.frames_count = frames;

@@ -123,8 +123,8 @@ public:
     const clap_plugin_state_t* state = nullptr;
     const clap_plugin_audio_ports_t* ports = nullptr;
     const clap_plugin_audio_ports_config_t* portConfigs = nullptr;
-    // How many input channels process() hands the plug-in (the first of them alone when 1).
-    uint32_t inputChannels = 2;
+    // How many input and output channels process() hands the plug-in (the left ones alone when 1).
+    uint32_t inputChannels = 2, outputChannels = 2;
     const clap_plugin_latency_t* latency = nullptr;
     const clap_plugin_tail_t* tail = nullptr;
     const clap_plugin_gui_t* gui = nullptr;

@@ -88,43 +88,51 @@ TEST (ClapPorts, OneStereoPortEachWay)
     }
 }
 
-// A host on a mono track chooses mono in, stereo out from the two configurations, only while the
-// plug-in is deactivated; the input port then has one channel.
-TEST (ClapPorts, MonoInStereoOutIsAConfiguration)
+// A host on a mono track chooses mono in and stereo out, or mono in and out, from the configurations,
+// only while the plug-in is deactivated; the ports then have those channels.
+TEST (ClapPorts, MonoLayoutsAreConfigurations)
 {
     Host host;
     Instance clap (library(), host);
     ASSERT_TRUE (clap.ok());
     ASSERT_NE (clap.portConfigs, nullptr);
-    ASSERT_EQ (clap.portConfigs->count (clap.plugin), 2u);
-    const std::pair<uint32_t, const char*> inputs[] = { { 2, CLAP_PORT_STEREO }, { 1, CLAP_PORT_MONO } };
-    for (uint32_t i = 0; i < 2; ++i)
+    ASSERT_EQ (clap.portConfigs->count (clap.plugin), 3u);
+    const std::pair<uint32_t, uint32_t> channels[] = { { 2, 2 }, { 1, 2 }, { 1, 1 } };
+    const auto ports = [&clap] {
+        std::pair<uint32_t, uint32_t> counts;
+        for (const bool input : { true, false })
+        {
+            clap_audio_port_info_t info {};
+            clap.ports->get (clap.plugin, 0, input, &info);
+            EXPECT_STREQ (info.port_type, info.channel_count == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO);
+            (input ? counts.first : counts.second) = info.channel_count;
+        }
+        return counts;
+    };
+    for (uint32_t i = 0; i < 3; ++i)
     {
+        SCOPED_TRACE (i);
         clap_audio_ports_config_t config {};
         ASSERT_TRUE (clap.portConfigs->get (clap.plugin, i, &config));
         EXPECT_EQ (config.id, i);
         EXPECT_TRUE (config.has_main_input && config.has_main_output);
-        EXPECT_EQ (config.main_input_channel_count, inputs[i].first);
-        EXPECT_STREQ (config.main_input_port_type, inputs[i].second);
-        EXPECT_EQ (config.main_output_channel_count, 2u);
+        EXPECT_EQ (config.main_input_channel_count, channels[i].first);
+        EXPECT_EQ (config.main_output_channel_count, channels[i].second);
+        EXPECT_STREQ (config.main_input_port_type, channels[i].first == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO);
+        ASSERT_TRUE (clap.portConfigs->select (clap.plugin, i));
+        EXPECT_EQ (ports(), channels[i]);
     }
     clap_audio_ports_config_t none {};
-    EXPECT_FALSE (clap.portConfigs->get (clap.plugin, 2, &none));
+    EXPECT_FALSE (clap.portConfigs->get (clap.plugin, 3, &none));
     EXPECT_FALSE (clap.portConfigs->select (clap.plugin, 7));
 
-    const auto inputPort = [&clap] {
-        clap_audio_port_info_t info {};
-        clap.ports->get (clap.plugin, 0, true, &info);
-        return std::pair<uint32_t, std::string> (info.channel_count, info.port_type);
-    };
     ASSERT_TRUE (clap.portConfigs->select (clap.plugin, 1));
-    EXPECT_EQ (inputPort(), (std::pair<uint32_t, std::string> (1, CLAP_PORT_MONO)));
     ASSERT_TRUE (clap.activate (48000.0, 256));
     EXPECT_FALSE (clap.portConfigs->select (clap.plugin, 0));
-    EXPECT_EQ (inputPort().first, 1u);
+    EXPECT_EQ (ports(), channels[1]);
     clap.deactivate();
     ASSERT_TRUE (clap.portConfigs->select (clap.plugin, 0));
-    EXPECT_EQ (inputPort(), (std::pair<uint32_t, std::string> (2, CLAP_PORT_STEREO)));
+    EXPECT_EQ (ports(), channels[0]);
 }
 
 // Every parameter with the VST3 build's id, the processor's name, range and default in plain units,
@@ -211,14 +219,22 @@ TEST_P (ClapAgainstVst3, SameOutputLatencyTailAndState)
     EXPECT_EQ (clap.state, reference.state);
 }
 
-// On a mono track: the same output as the processor set up mono in, stereo out, and not the stereo
-// render (the scenario's two inputs differ).
-TEST_P (ClapAgainstVst3, MonoInStereoOutRendersAsTheProcessorDoes)
+// On a mono track: the same output as the processor set up mono in, stereo out, or mono in and out, and
+// not the stereo render (the scenario's two inputs differ).
+TEST_P (ClapAgainstVst3, MonoLayoutsRenderAsTheProcessorDoes)
 {
     const auto s = automated (GetParam());
-    const auto clap = renderClap (library(), s, {}, true);
-    expectSameRender (clap, renderReference (s, {}, true));
-    EXPECT_NE (firstDifference (clap.right, renderReference (s).right), -1);
+    const auto stereo = renderReference (s);
+    const auto monoToStereo = renderClap (library(), s, {}, 1);
+    expectSameRender (monoToStereo, renderReference (s, {}, 1, 2));
+    EXPECT_NE (firstDifference (monoToStereo.right, stereo.right), -1);
+
+    const auto mono = renderClap (library(), s, {}, 2);
+    const auto reference = renderReference (s, {}, 1, 1);
+    ASSERT_FALSE (mono.left.empty());
+    ASSERT_FALSE (reference.left.empty());
+    EXPECT_EQ (firstDifference (mono.left, reference.left), -1);
+    EXPECT_NE (firstDifference (mono.left, stereo.left), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ClapAgainstVst3, ::testing::Values (44100.0, 48000.0, 96000.0));

@@ -20,17 +20,19 @@ inline void setPlain (KestrelProcessor& p, const std::string& id, double plain)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (plain)));
 }
 
-inline Rendered renderReference (const Scenario& s, const std::vector<uint8_t>& loadFirst = {}, bool monoIn = false)
+inline Rendered renderReference (const Scenario& s, const std::vector<uint8_t>& loadFirst = {}, int inputs = 2,
+                                 int outputs = 2)
 {
     Rendered out;
     KestrelProcessor p;
-    if (monoIn)
+    if (inputs != 2 || outputs != 2)
     {
-        // As the VST3 wrapper sets the processor up on a mono track: mono in, stereo out.
+        // As the VST3 wrapper sets the processor up on a mono track.
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        p.setBusesLayout (layout);
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
+        if (! p.setBusesLayout (layout))
+            return out;
     }
     if (! loadFirst.empty())
         p.setStateInformation (loadFirst.data(), static_cast<int> (loadFirst.size()));

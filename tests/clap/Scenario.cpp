@@ -25,19 +25,22 @@ uint32_t vst3Id (const std::string& id)
     return hash & 0x7fffffffu;
 }
 
-Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst, bool monoIn)
+Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst, uint32_t portConfig)
 {
     Rendered out;
     Host host;
     Instance clap (library, host);
     if (! clap.ok())
         return out;
-    if (monoIn)
+    if (portConfig != 0)
     {
-        // As a host on a mono track: the mono in, stereo out configuration, and the left input alone.
-        if (clap.portConfigs == nullptr || ! clap.portConfigs->select (clap.plugin, 1))
+        // As a host on a mono track: the configuration chosen, and its channels alone (the left ones).
+        clap_audio_ports_config_t config {};
+        if (clap.portConfigs == nullptr || ! clap.portConfigs->get (clap.plugin, portConfig, &config)
+            || ! clap.portConfigs->select (clap.plugin, config.id))
             return out;
-        clap.inputChannels = 1;
+        clap.inputChannels = config.main_input_channel_count;
+        clap.outputChannels = config.main_output_channel_count;
     }
     if (! loadFirst.empty() && ! clap.load (loadFirst))
         return out;

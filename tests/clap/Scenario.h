@@ -45,6 +45,7 @@ struct Rendered
 };
 
 // Through the CLAP build, an instance made and destroyed here.
+// `portConfig` chooses one of the plug-in's port configurations (0, its first, is stereo in and out).
 Rendered renderClap (Library& library, const Scenario& s, const std::vector<uint8_t>& loadFirst = {},
-                     bool monoIn = false);
+                     uint32_t portConfig = 0);
 } // namespace claptest
