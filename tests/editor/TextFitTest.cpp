@@ -191,7 +191,7 @@ TEST (EditorText, CharactersTheTypefaceLacksComeFromAFallback)
         }
         EXPECT_EQ (shapes.size(), japanese.length());
 
-        EXPECT_EQ (kui::textRuns (panel, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xc3\x9cber"))).size(), 1u);
+        EXPECT_EQ (kui::textRuns (panel, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xc3\x9c" "ber"))).size(), 1u);
     }
 }
 } // namespace
