@@ -181,10 +181,18 @@ def start_display(procs, logs):
     display = ":" + number
     env = dict(procs.env, DISPLAY=display)
     wait_for("the virtual X server", lambda: run(["xprop", "-root"], env, check=False), process=xvfb)
-    openbox = procs.start("openbox", ["openbox", "--sm-disable"], env=env)
-    wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env, check=False),
-             process=openbox)
-    return display
+    # On a loaded machine openbox has been seen to give up on a server that had just answered ("Failed
+    # to open the display"): the window manager is the test's scenery, so it is started again.
+    for attempt in range(3):
+        openbox = procs.start("openbox", ["openbox", "--sm-disable"], env=env)
+        try:
+            wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env, check=False),
+                     process=openbox)
+            return display
+        except Failure:
+            if attempt == 2 or openbox.poll() is None:
+                raise
+            time.sleep(1.0)
 
 
 # --- jalv under gdb -----------------------------------------------------------------------------------------
