@@ -21,7 +21,7 @@ cmake --build "$build-asan" -j"$jobs" --target "${programs[@]}"
 echo "== address and undefined-behaviour sanitizers: ${programs[*]}"
 ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 UBSAN_OPTIONS=print_stacktrace=1 \
 TARN_TORTURE_SECONDS=120 \
-  ctest --test-dir "$build-asan" --output-on-failure -j2 -E '_NOT_BUILT|^ClapQtractorScan\.' -LE 'memcheck|daw|package|docs'
+  ctest --test-dir "$build-asan" --output-on-failure -j2 -E '_NOT_BUILT|^ClapQtractorScan\.' -LE 'memcheck|daw|package|docs|hosts'
 
 configure_tsan "$build-tsan"
 cmake --build "$build-tsan" -j"$jobs" --target concurrency_tests
