@@ -51,6 +51,16 @@ Actions::Actions (KestrelProcessor& p, juce::Component& editorWindow, const Pane
     undoPill.onClick = [this] { processor.compare().undo(); };
     redoPill.onClick = [this] { processor.compare().redo(); };
     sizePill.onClick = [this] { showSizeMenu(); };
+    // Each slot's tooltip names the preset it holds, read when the pointer asks rather than every tick.
+    const auto slotTooltip = [this] (int slot) {
+        const auto& compare = processor.compare();
+        if (compare.liveSlot() != slot)
+            return compare.parked().preset;
+        const auto name = processor.presets().presetName();
+        return processor.presets().presetModified() ? name + " (modified)" : name;
+    };
+    slotAPill.tooltipNow = [slotTooltip] { return "Settings A: " + slotTooltip (0); };
+    slotBPill.tooltipNow = [slotTooltip] { return "Settings B: " + slotTooltip (1); };
     presetBox.onStep = [this] (int direction) { processor.presets().stepPreset (direction); };
     presetBox.onClick = [this] { showPresetMenu(); };
 }
@@ -72,11 +82,6 @@ void Actions::refresh()
         presetBox.repaint();
     }
 
-    // Each slot's tooltip names the preset it holds.
-    const auto liveName = modified ? name + " (modified)" : name;
-    const auto parkedName = processor.compare().parked().preset;
-    slotAPill.setTooltip ("Settings A: " + (live == 0 ? liveName : parkedName));
-    slotBPill.setTooltip ("Settings B: " + (live == 1 ? liveName : parkedName));
 }
 
 juce::Font Actions::PopupLook::getPopupMenuFont()

@@ -161,7 +161,7 @@ namespace
 // A name without what follows its last dot.
 juce::String stem (const juce::String& name)
 {
-    return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    return name.upToLastOccurrenceOf (".", false, false);
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace kui
 {
 // Every button of the panel: a rounded body, lit in its colour while toggled on, with an optional
@@ -24,7 +26,11 @@ public:
     juce::Colour markColour { 0x00000000 };
     bool mark = false;
 
+    // A tooltip worked out when the pointer asks for it, in place of a fixed one (unset: the fixed one).
+    std::function<juce::String()> tooltipNow;
+
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    juce::String getTooltip() override { return tooltipNow ? tooltipNow() : juce::Button::getTooltip(); }
     bool keyPressed (const juce::KeyPress& key) override;
 };
 } // namespace kui
