@@ -133,6 +133,8 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     };
     // A page pill shows its page at once, with everything else the refresh keeps in step.
     pages.onPageChosen = [this] { timerCallback(); };
+    // A size from the menu is asked of the host at the editor's own scale; the host's area then follows it.
+    actions.beforeSizeChange = [this] { untold.release(); };
 
     mixLockButton.setClickingTogglesState (true);
     mixLockButton.setToggleState (processor.presets().mixLock(), juce::dontSendNotification);
@@ -141,15 +143,13 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     setOpaque (true);
     tooltips.setLookAndFeel (&actions.menuLook);
 
-    const int storedWidth = processor.tree.state.getProperty ("uiw", 0);
-
     // The first size is applied with the constructor's guard up, limits included: setting the limits
     // already resizes the editor, and opening it must never rewrite the stored width.
     keepStoredWidth = true;
     setResizable (true, true);
     setResizeLimits (kMinWidth, kMinWidth * 650 / 1000, kMaxWidth, kMaxWidth * 650 / 1000);
     getConstrainer()->setFixedAspectRatio (lay::kBaseWidth / lay::kBaseHeight);
-    const int width = (storedWidth >= kMinWidth && storedWidth <= kMaxWidth) ? storedWidth : 1000;
+    const int width = storedWidth();
     setSize (width, width * 650 / 1000);
     keepStoredWidth = false;
 
@@ -162,10 +162,18 @@ KestrelEditor::~KestrelEditor()
     stopTimer();
 }
 
+int KestrelEditor::storedWidth() const
+{
+    const int width = processor.tree.state.getProperty ("uiw", 0);
+    return width >= kMinWidth && width <= kMaxWidth ? width : 1000;
+}
+
 void KestrelEditor::resized()
 {
     layout.fitWidth (getWidth());
-    if (! keepStoredWidth)
+    // While the editor draws at a host's untold scale, the host's wrapper may fit it to the window the
+    // host shrank back: the player's width stays.
+    if (! keepStoredWidth && untold.scale() == 1)
         processor.properties().set ("uiw", getWidth());
 
     const std::pair<kui::Knob*, lay::Box> knobPlaces[] = {
@@ -237,6 +245,7 @@ void KestrelEditor::timerCallback()
 
     actions.refresh();
     meters.refresh();
+    untold.tick();
 }
 
 std::vector<juce::Component*> KestrelEditor::tabOrder()

@@ -6,6 +6,7 @@
 #include "editor/LevelMeters.h"
 #include "editor/MachinePages.h"
 #include "editor/PanelLayout.h"
+#include "editor/UntoldScale.h"
 #include "editor/ParameterAccess.h"
 #include "widgets/Knob.h"
 #include "widgets/Lock.h"
@@ -73,6 +74,11 @@ public:
     bool keepStoredWidth = false;
     bool fittedToScreen = false;
     int shownPresync = -1;
+
+    // The scale a GTK host applies to the editor's area without saying so, which the editor then draws at.
+    kedit::UntoldScale untold { *this, [this] { return storedWidth(); } };
+    // The width the player chose, kept in the project (the editor's width at its own scale).
+    int storedWidth() const;
 
     // What opens a web address, replaceable so that the logo can be exercised without starting a browser.
     std::function<void (const juce::URL&)> openInBrowser = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };

@@ -206,6 +206,8 @@ void Actions::chooseSize (int itemId)
     const int percent = kSizePercents[static_cast<size_t> (itemId - 1)];
     if (const auto room = screenRoom ? screenRoom() : std::nullopt; room && ! fits (percent * 10, *room))
         return;
+    if (beforeSizeChange)
+        beforeSizeChange();
     window.setBounds (window.getX(), window.getY(), percent * 10, percent * 650 / 100);
     // Our own window (the Standalone's) grows from its top-left corner: it is moved back onto its screen.
     // A host places its own windows.

@@ -33,6 +33,8 @@ public:
     std::function<std::optional<juce::Rectangle<int>>()> screenRoom;
     // The completion of the size menu: item 1 to 6 sets 50 % to 200 %, anything else does nothing.
     void chooseSize (int itemId);
+    // Called before a size from the menu is applied.
+    std::function<void()> beforeSizeChange;
 
     void showPresetMenu();
     // The preset menu as it would open now over these user files: Default (id 1), the factory rows by

@@ -40,7 +40,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from ardour_session_test import GDB_CHATTER, PLUGIN_FRAME_MARKS, crash_site, verdict  # noqa: E402
 
 SKIP = 77
-PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "jalv.gtk3", "jalv.qt5", "Xvfb", "openbox", "xprop",
+PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "jalv.gtk3", "jalv.qt5", "Xvfb", "openbox", "xprop", "xrdb",
             "xdotool", "xwininfo", "import", "convert", "gdb")
 
 RATE = 48000
@@ -85,6 +85,14 @@ CELLS = {(x, y): (x, y, 50, 50) for x in range(0, 1000, 50) for y in range(80, 6
          if not (x < 370 and y >= 500)}
 MIN_CELL_CHANGE = 5.0
 BLANK_SPREAD = 20.0         # a window whose pixels spread less than this is blank
+# A desktop at twice the scale: GTK told through GDK_SCALE, the X resources through Xft.dpi, and a
+# screen with room for the panel at 200 %.
+HIDPI_SCALE = 2
+HIDPI_SCREEN = (2600, 1600)
+# The panel drawn at twice the scale has finer detail than the editor's picture enlarged to that size:
+# the mean step between neighbouring pixels, against the enlarged picture's (pixels repeated, or
+# interpolated), is at least this much larger.
+MIN_SHARPNESS = 1.1
 
 
 class Failure(Exception):
@@ -168,11 +176,12 @@ def read_tail(path, lines=40):
         return "".join(f.readlines()[-lines:])
 
 
-def start_display(procs, logs):
-    """A virtual X server on a free display (the server picks it) with openbox; returns DISPLAY."""
+def start_display(procs, logs, screen=SCREEN, dpi=None):
+    """A virtual X server on a free display (the server picks it) with openbox; returns DISPLAY. With a
+    dpi, the server's resources say so (Xft.dpi), as a desktop at that scale does."""
     read_end, write_end = os.pipe()
     xvfb = procs.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"], pass_fds=(write_end,))
+                                f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp"], pass_fds=(write_end,))
     os.close(write_end)
     with os.fdopen(read_end) as f:
         number = f.readline().strip()
@@ -181,6 +190,8 @@ def start_display(procs, logs):
     display = ":" + number
     env = dict(procs.env, DISPLAY=display)
     wait_for("the virtual X server", lambda: run(["xprop", "-root"], env, check=False), process=xvfb)
+    if dpi:
+        subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=env, check=True)
     # On a loaded machine openbox has been seen to give up on a server that had just answered ("Failed
     # to open the display"): the window manager is the test's scenery, so it is started again.
     for attempt in range(3):
@@ -364,13 +375,13 @@ def check_changed(label, image, before, problems):
         problems.append(f"{label}: no control of the panel changed (by {moved:.2f} at most)")
 
 
-def check_inside(label, top, panel, problems):
+def check_inside(label, top, panel, problems, screen=SCREEN):
     """The plug-in's window whole inside jalv's window and on the screen."""
     _, tx, ty, tw, th = top
     _, px, py, pw, ph = panel
     if px < tx or py < ty or px + pw > tx + tw or py + ph > ty + th:
         problems.append(f"{label}: the plug-in's window {pw}x{ph}+{px}+{py} is cut by jalv's {tw}x{th}+{tx}+{ty}")
-    if px < 0 or py < 0 or px + pw > SCREEN[0] or py + ph > SCREEN[1]:
+    if px < 0 or py < 0 or px + pw > screen[0] or py + ph > screen[1]:
         problems.append(f"{label}: the plug-in's window {pw}x{ph}+{px}+{py} is not whole on the screen")
 
 
@@ -561,12 +572,85 @@ def run_qt5(args, root, display, picture, problems):
             shot = screenshot(env, (panel[0], px, py, width, visible), os.path.join(work, "opened.png"))
             check_panel("jalv.qt5", shot, picture, problems, size=(width, visible),
                         scale=min(width / PANEL_SIZE[0], height / PANEL_SIZE[1]))
-        figures["tail"] = play_beep(procs, env, jalv_name, work, "jalv.qt5", problems)
-        figures["quit"] = close_jalv(env, jalv, top, "jalv.qt5")
+        beep_and_close(procs, env, jalv, jalv_name, top, work, "jalv.qt5", problems, figures)
     finally:
         procs.stop_all()
         figures["xruns"] = count_xruns(os.path.join(work, "jackd.log"))
     return figures
+
+
+def run_hidpi(args, root, picture, problems):
+    """jalv.gtk3 on a desktop at twice the scale (GDK_SCALE=2, Xft.dpi 192) on a server with a period of
+    256: jalv enlarges the area that holds the plug-in's window without telling the plug-in; the panel
+    must fill that area, drawn at the scale (sharper than the editor's picture enlarged), and the beep's
+    tail is recorded before the window closes."""
+    work = os.path.join(root, "hidpi")
+    os.makedirs(work)
+    procs = Processes(args.env, work)
+    figures = {}
+    try:
+        display = start_display(procs, work, screen=HIDPI_SCREEN, dpi=96 * HIDPI_SCALE)
+        env = dict(args.env, JACK_DEFAULT_SERVER=f"tarn-hosts-{os.getpid()}-hidpi", DISPLAY=display,
+                   GDK_SCALE=str(HIDPI_SCALE))
+        procs.env = env
+        start_jack(procs, env, env["JACK_DEFAULT_SERVER"], 256)
+        jalv_name = "tarn"
+        jalv = start_jalv(procs, env, ["jalv.gtk3", "-x", "-n", jalv_name, args.lv2_uri], "jalv-hidpi")
+        wanted = (PANEL_SIZE[0] * HIDPI_SCALE, PANEL_SIZE[1] * HIDPI_SCALE)
+
+        def filled():
+            top, panel = wait_for_panel(env, jalv)
+            return (top, panel) if panel[3:] == wanted else None
+        try:
+            top, panel = wait_for("the panel at twice the scale", filled, process=jalv)
+        except Failure:
+            top, panel = wait_for_panel(env, jalv)
+        figures["size"] = (panel[3], panel[4], panel[4])
+        check_inside("HiDPI", top, panel, problems, screen=HIDPI_SCREEN)
+        run(["xdotool", "mousemove", str(HIDPI_SCREEN[0] - 1), str(HIDPI_SCREEN[1] - 1)], env)
+        time.sleep(1.0)
+        shot = screenshot(env, panel, os.path.join(work, "opened.png"))
+        check_panel("HiDPI", shot, picture, problems, size=wanted, scale=HIDPI_SCALE)
+        if shot[:2] == wanted:
+            figures["sharpness"] = check_sharp("HiDPI", shot, os.path.join(args.pictures, PICTURE), env, problems)
+        beep_and_close(procs, env, jalv, jalv_name, top, work, "HiDPI", problems, figures)
+    finally:
+        procs.stop_all()
+        figures["xruns"] = count_xruns(os.path.join(work, "jackd.log"))
+    return figures
+
+
+def beep_and_close(procs, env, jalv, jalv_name, top, work, label, problems, figures):
+    """The beep's tail recorded through the plug-in, then jalv's window closed while the beep plays on."""
+    figures["tail"] = play_beep(procs, env, jalv_name, work, label, problems)
+    figures["quit"] = close_jalv(env, jalv, top, label)
+
+
+def step_energy(image):
+    """The mean difference between horizontal neighbours over a sample of the image's rows."""
+    width, height, pixels = image
+    total, count = 0, 0
+    for row in range(0, height, 3):
+        line = pixels[row * width * 3:(row + 1) * width * 3]
+        diffs = [abs(a - b) for a, b in zip(line[0:-3:15], line[3::15])]
+        total += sum(diffs)
+        count += len(diffs)
+    return total / max(count, 1)
+
+
+def check_sharp(label, shot, picture_path, env, problems):
+    """The panel at the scale against the editor's picture enlarged to its size, pixels repeated and
+    interpolated: the one drawn at the scale must be the sharper. Returns the ratios."""
+    ratios = {}
+    for name, enlarge in (("repeated", "point"), ("interpolated", "triangle")):
+        enlarged = read_ppm(subprocess.run(["convert", picture_path, "-filter", enlarge, "-resize",
+                                            f"{HIDPI_SCALE * 100}%", "-depth", "8", "ppm:-"], env=env,
+                                           capture_output=True, check=True).stdout)
+        ratios[name] = step_energy(shot) / max(step_energy(enlarged), 1e-9)
+        if ratios[name] < MIN_SHARPNESS:
+            problems.append(f"{label}: the panel is no sharper than the editor's picture enlarged ({name} pixels): "
+                            f"{ratios[name]:.2f} times its detail")
+    return ratios
 
 
 def start_jack(procs, env, server, period):
@@ -684,6 +768,8 @@ def main():
         runs = [(f"jalv.gtk3, period {period}", lambda attempt, period=period:
                  run_period(period, args, attempt, display, picture, problems)) for period in PERIODS]
         runs.append(("jalv.qt5, period 256", lambda attempt: run_qt5(args, attempt, display, picture, problems)))
+        runs.append(("jalv.gtk3 at twice the scale, period 256",
+                     lambda attempt: run_hidpi(args, attempt, picture, problems)))
         for label, run_host in runs:
             crashes[label] = 0
             for attempt in range(1, ATTEMPTS + 1):
@@ -721,6 +807,9 @@ def print_summary(results, crashes, seconds):
                 print(f"    output {c + 1}: {during:.1f} dBFS during the beep; tail {early:.1f} dB at "
                       f"{EARLY_WINDOW[0]}-{EARLY_WINDOW[1]} s, {late:.1f} dB at {LATE_WINDOW[0]}-{LATE_WINDOW[1]} s")
             print(f"    xruns reported by the server: {r['xruns']}")
+            if "sharpness" in r:
+                print("    detail against the editor's picture enlarged: " + ", ".join(
+                    f"{v:.2f} times ({k} pixels)" for k, v in r["sharpness"].items()))
             if "preset" in r:
                 print(f"    preset loaded from jalv's menu: {r['preset']}")
             quits = " and ".join(f"{r[k]:.1f} s" for k in ("quit", "quit again") if k in r)
