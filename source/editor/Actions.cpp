@@ -73,7 +73,12 @@ void Actions::refresh()
     undoPill.setEnabled (processor.compare().canUndo());
     redoPill.setEnabled (processor.compare().canRedo());
 
+    // Whether the settings differ from the preset's is worked out again only when a parameter moved or
+    // another preset is shown: it reads the preset's values, which the refresh need not do every tick.
     const auto name = processor.presets().presetName();
+    const bool moved = parametersMoved();
+    if (name == presetBox.shownName && ! moved)
+        return;
     const bool modified = processor.presets().presetModified();
     if (name != presetBox.shownName || modified != presetBox.modified)
     {
@@ -81,7 +86,22 @@ void Actions::refresh()
         presetBox.modified = modified;
         presetBox.repaint();
     }
+}
 
+bool Actions::parametersMoved()
+{
+    const auto& parameters = processor.getParameters();
+    const bool mixLock = processor.presets().mixLock();
+    bool moved = seenValues.size() != static_cast<size_t> (parameters.size()) || mixLock != seenMixLock;
+    seenMixLock = mixLock;
+    seenValues.resize (static_cast<size_t> (parameters.size()));
+    for (size_t i = 0; i < seenValues.size(); ++i)
+    {
+        const float value = parameters[static_cast<int> (i)]->getValue();
+        moved = moved || value != seenValues[i];
+        seenValues[i] = value;
+    }
+    return moved;
 }
 
 juce::Font Actions::PopupLook::getPopupMenuFont()

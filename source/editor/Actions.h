@@ -83,8 +83,13 @@ public:
     kui::Pill sizePill, slotAPill, slotBPill, copyPill, undoPill, redoPill;
 
 private:
+    // Whether any parameter or the mix lock moved since the last call, read against what was seen then.
+    bool parametersMoved();
+
     KestrelProcessor& processor;
     juce::Component& window;
     const PanelLayout& layout;
+    std::vector<float> seenValues;
+    bool seenMixLock = false;
 };
 } // namespace kedit
