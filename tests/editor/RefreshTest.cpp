@@ -89,6 +89,23 @@ TEST (EditorRefresh, TickRepaintsOnlyWhatChanged)
     EXPECT_FALSE (log.touched (kTitle));
 }
 
+TEST (EditorRefresh, TheModifiedMarkFollowsTheMixLockAlone)
+{
+    // With MIX moved off the preset's value the preset is modified; locking MIX takes it out of the
+    // comparison, so the mark goes with no parameter moving, and comes back when the lock is released.
+    Open open;
+    auto& e = *open.editor;
+    open.setPlain ("mix", 71.0f);
+    e.timerCallback();
+    ASSERT_TRUE (e.actions.presetBox.modified);
+    for (const bool locked : { true, false, true })
+    {
+        open.processor.properties().set ("mixlock", locked);
+        e.timerCallback();
+        EXPECT_EQ (e.actions.presetBox.modified, ! locked) << locked;
+    }
+}
+
 TEST (EditorRefresh, WetOnlyDisablesMixAndItsLock)
 {
     Open open;
