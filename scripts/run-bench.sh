@@ -9,6 +9,15 @@ for bench in "$build"/bench/*_bench; do
   "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done
 
+# What the plug-in's window costs the host's GUI thread: on a virtual screen with room for 200 % when
+# there is no display.
+echo "== window_cost"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 2600x1600x24" "$build/bench/window_cost"
+else
+  "$build/bench/window_cost"
+fi
+
 # Tarn 480 against the peer reverbs from the system's archive, hosted as a DAW hosts them; writes the
 # README's "Performance" section. The LV2 host's notes about plug-ins it meets twice go to a log.
 here=$(cd "$(dirname "$0")" && pwd)

@@ -13,7 +13,6 @@ using kedit::art;
 using kedit::roundHalfEven;
 
 constexpr int kMinWidth = 500, kMaxWidth = 2000;
-constexpr int kTimerMs = 33;
 
 // Height of the logo in base units: it is drawn 115 units wide at its own aspect.
 float logoHeight (const juce::Image& logo)
@@ -132,7 +131,7 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
         }
     };
     // A page pill shows its page at once, with everything else the refresh keeps in step.
-    pages.onPageChosen = [this] { timerCallback(); };
+    pages.onPageChosen = [this] { refresh(); };
     // A size from the menu is asked of the host at the editor's own scale; the host's area then follows it.
     actions.beforeSizeChange = [this] { untold.release(); };
 
@@ -153,14 +152,10 @@ KestrelEditor::KestrelEditor (KestrelProcessor& p) : juce::AudioProcessorEditor 
     setSize (width, width * 650 / 1000);
     keepStoredWidth = false;
 
-    timerCallback();
-    startTimer (kTimerMs);
+    refresh();
 }
 
-KestrelEditor::~KestrelEditor()
-{
-    stopTimer();
-}
+KestrelEditor::~KestrelEditor() = default;
 
 int KestrelEditor::storedWidth() const
 {
@@ -213,7 +208,7 @@ void KestrelEditor::parentHierarchyChanged()
     setSize (width, width * 650 / 1000);
 }
 
-void KestrelEditor::timerCallback()
+void KestrelEditor::refresh()
 {
     pages.refresh();
 
@@ -274,7 +269,7 @@ bool KestrelEditor::keyPressed (const juce::KeyPress& key)
         compare.redo();
     else
         compare.undo();
-    timerCallback();
+    refresh();
     return true;
 }
 

@@ -19,7 +19,7 @@
 // between 50 % and 200 %. It paints the panel, owns the extras and output controls, and holds the parts
 // that run the rest: the machine pages, the top row's actions and the meters, all placed by one layout.
 // Members are declared so that every attachment is destroyed before its widget.
-class KestrelEditor : public juce::AudioProcessorEditor, public juce::Timer
+class KestrelEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit KestrelEditor (KestrelProcessor&);
@@ -27,13 +27,16 @@ public:
 
     // The maker's website, which a click on the logo opens.
     static constexpr const char* kMakerWebsite = "https://orbis-audio.example/";
+    // The refresh's period, in milliseconds (less a little, as screen refreshes come a little early or late).
+    static constexpr double kRefreshMs = 31.0;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     // Once the window is on a screen: a size restored from a larger screen is made to fit this one.
     void parentHierarchyChanged() override;
     // One refresh: brings every control that no attachment keeps in step up to date with the processor.
-    void timerCallback() override;
+    // It runs with the screen's refresh, about 30 times a second, while the window is on a screen.
+    void refresh();
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     // Ctrl+Z undoes and Ctrl+Shift+Z redoes (Cmd on the Mac) while the window has the keyboard.
@@ -85,6 +88,18 @@ public:
 
 private:
     void renderPanel (float pixelScale);
+
+    // The refresh rides on the window's own screen-refresh callback (which the window system runs anyway)
+    // rather than a timer of its own, which would wake the framework's timer thread 30 more times a second.
+    double lastRefresh = 0.0;
+    juce::VBlankAttachment refreshWithTheScreen { this, [this] {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (now - lastRefresh >= kRefreshMs)
+        {
+            lastRefresh = now;
+            refresh();
+        }
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelEditor)
 };

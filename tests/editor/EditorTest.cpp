@@ -166,13 +166,13 @@ TEST (EditorLevers, TicksFollowTheBoundParameter)
     EXPECT_EQ (e.preKnob.tickCount(), 11);
     EXPECT_EQ (e.preKnob.label, "PRE+");
     open.setPlain ("presync", 1.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.preKnob.steps, 10);
     EXPECT_EQ (e.preKnob.tickCount(), 10);
     e.preKnob.setValue (e.preKnob.getMaximum(), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (open.plain ("prenote"), 9.0f);
     open.setPlain ("presync", 0.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.preKnob.tickCount(), 11);
     e.preKnob.setValue (e.preKnob.getMaximum(), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (open.plain ("preplus"), 250.0f);
@@ -369,7 +369,7 @@ TEST (EditorPages, PillsAndLeversFollowTheMachineShown)
     open.setPlain ("dual", 1.0f);
     open.setPlain ("program", 0.0f);
     open.setPlain ("program2", 3.0f);
-    e.timerCallback();
+    e.refresh();
 
     // First machine: REVERB lit in amber, CHORUS carries the second machine's teal dot.
     EXPECT_TRUE (e.pages.programPills[0].getToggleState());
@@ -397,13 +397,13 @@ TEST (EditorPages, PillsAndLeversFollowTheMachineShown)
 
     // The same program on both machines shows no dot.
     open.setPlain ("program2", 0.0f);
-    e.timerCallback();
+    e.refresh();
     for (auto& pill : e.pages.programPills)
         EXPECT_FALSE (pill.mark);
 
     // Dual off: back to the first machine, the Dual-only controls disabled.
     open.setPlain ("dual", 0.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.pages.page, 0);
     EXPECT_EQ (e.pages.levers[0].colour, kui::kAmber);
     EXPECT_FALSE (e.pages.machine2Pill.isEnabled());
@@ -431,7 +431,7 @@ TEST (EditorPages, RoutingPillsShowTheRoutingOnlyInDual)
     {
         open.setPlain ("dual", c.dual);
         open.setPlain ("routing", c.routing);
-        e.timerCallback();
+        e.refresh();
         EXPECT_EQ (e.pages.parallelPill.getToggleState(), c.parallelLit) << c.dual << " " << c.routing;
         EXPECT_EQ (e.pages.seriesPill.getToggleState(), c.seriesLit) << c.dual << " " << c.routing;
     }
@@ -479,7 +479,7 @@ TEST (EditorPanel, CacheIsBuiltPerWidthAndDensityAndKeptOtherwise)
     };
     EXPECT_TRUE (titlePixels().getSaturation() < 0.1f) << "MACHINE in white";
     open.setPlain ("dual", 1.0f);
-    e.timerCallback();
+    e.refresh();
     const auto amber = titlePixels();
     EXPECT_GT (amber.getRed(), amber.getBlue() + 60) << "MACHINE 1 in bright amber: " << amber.toString();
     e.pages.machine2Pill.onClick();

@@ -47,11 +47,11 @@ void wheel (juce::Component& c, int notches, float direction = 1.0f)
 int undoAll (KestrelEditor& e)
 {
     int steps = 0;
-    e.timerCallback();
+    e.refresh();
     while (e.actions.undoPill.isEnabled() && steps < 20)
     {
         e.actions.undoPill.onClick();
-        e.timerCallback();
+        e.refresh();
         ++steps;
     }
     return steps;
@@ -126,7 +126,7 @@ TEST (EditorKeyboard, UndoAndRedoKeys)
     const auto redo = juce::KeyPress ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
 
     e.pages.programPills[4].onClick();
-    e.timerCallback();
+    e.refresh();
     ASSERT_FLOAT_EQ (open.plain ("program"), 4.0f);
     // The key goes to the control with the keyboard first; it passes the key on to the window.
     EXPECT_FALSE (e.widthKnob.keyPressed (undo));
@@ -148,7 +148,7 @@ TEST (EditorKeyboard, BalanceShowsItsValueWhileKeysMoveIt)
     auto& e = *open.editor;
     e.setVisible (true);
     open.setPlain ("dual", 1.0f);
-    e.timerCallback();
+    e.refresh();
     ignoreXErrors();
     e.addToDesktop (0);
     auto& fader = e.pages.balanceFader;
@@ -327,9 +327,9 @@ TEST (EditorKeyboard, ScreenReadersHearTitleAndValue)
     EXPECT_EQ (heard (e.pages.levers[0]), "Decay, 2.8 s");
     EXPECT_EQ (heard (e.widthKnob), "Width, 100 %");
     e.parameters.setChoice ("program", 4);
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (heard (e.pages.levers[1]), "Repeats, 75 %");
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (heard (e.actions.presetBox), "Preset, Default (modified)");
     // Pills that show a state say whether they are on: the program playing, WET ONLY, POWER.
     EXPECT_TRUE (e.pages.programPills[4].getAccessibilityHandler()->getCurrentState().isChecked());

@@ -14,13 +14,13 @@ TEST (EditorLive, LoudBlockMovesTheMetersAndNothingElse)
     rig.render ({ std::vector<float> (4096, 0.0f) }, 512);
 
     KestrelEditor e (*rig);
-    e.timerCallback();
+    e.refresh();
     ASSERT_EQ (e.meters.inputMeter.litSegment, -1);
     ASSERT_EQ (e.meters.outputMeter.litSegment, -1);
     const auto before = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
 
     rig.render ({ sine (512, 48000.0, 440.0, 1.0f) }, 512);
-    e.timerCallback();
+    e.refresh();
     const auto after = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
 
     int inInput = 0, inOutput = 0;

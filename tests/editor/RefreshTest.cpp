@@ -28,14 +28,14 @@ TEST (EditorRefresh, DualOffOnTheSecondPageReturnsToTheFirstMachine)
     auto& e = *open.editor;
     open.setPlain ("dual", 1.0f);
     open.setPlain ("program2", 3.0f);
-    e.timerCallback();
+    e.refresh();
     e.pages.machine2Pill.onClick();
     ASSERT_EQ (e.pages.page, 1);
     ASSERT_EQ (e.pages.levers[0].label, "MODE");
 
     auto& log = RepaintLog::on (e);
     open.setPlain ("dual", 0.0f);
-    e.timerCallback();
+    e.refresh();
 
     EXPECT_EQ (e.pages.page, 0);
     EXPECT_TRUE (e.pages.machine1Pill.getToggleState());
@@ -64,25 +64,25 @@ TEST (EditorRefresh, TickRepaintsOnlyWhatChanged)
     auto& log = RepaintLog::on (e);
 
     // Nothing changed: a tick asks for no repaint at all.
-    e.timerCallback();
-    e.timerCallback();
+    e.refresh();
+    e.refresh();
     EXPECT_TRUE (log.areas.empty()) << log.areas.front().toString();
 
     // A lever's value is the attachment's business, not the tick's: the tick only marks the preset as
     // modified.
     open.setPlain ("time", 7.0f);
     log.areas.clear();
-    e.timerCallback();
+    e.refresh();
     EXPECT_FALSE (log.touched (e.pages.levers[0].getBounds()));
     EXPECT_TRUE (log.touched (e.actions.presetBox.getBounds()));
     EXPECT_TRUE (e.actions.presetBox.modified);
 
     // The other machine's program moves the dot: pills and levers are redone, the title is not.
     open.setPlain ("dual", 1.0f);
-    e.timerCallback();
+    e.refresh();
     log.areas.clear();
     open.setPlain ("program2", 4.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_TRUE (e.pages.programPills[4].mark);
     EXPECT_TRUE (log.touched (e.pages.programPills[4].getBounds()));
     EXPECT_TRUE (log.touched (e.pages.levers[0].getBounds()));
@@ -96,12 +96,12 @@ TEST (EditorRefresh, TheModifiedMarkFollowsTheMixLockAlone)
     Open open;
     auto& e = *open.editor;
     open.setPlain ("mix", 71.0f);
-    e.timerCallback();
+    e.refresh();
     ASSERT_TRUE (e.actions.presetBox.modified);
     for (const bool locked : { true, false, true })
     {
         open.processor.properties().set ("mixlock", locked);
-        e.timerCallback();
+        e.refresh();
         EXPECT_EQ (e.actions.presetBox.modified, ! locked) << locked;
     }
 }
@@ -113,7 +113,7 @@ TEST (EditorRefresh, WetOnlyDisablesMixAndItsLock)
     for (const float wet : { 1.0f, 0.0f, 1.0f })
     {
         open.setPlain ("wetonly", wet);
-        e.timerCallback();
+        e.refresh();
         EXPECT_EQ (e.mixKnob.isEnabled(), wet < 0.5f) << wet;
         EXPECT_EQ (e.mixLockButton.isEnabled(), wet < 0.5f) << wet;
     }
@@ -125,21 +125,21 @@ TEST (EditorRefresh, PowerAndPadlockFollowTheProcessor)
     auto& e = *open.editor;
     EXPECT_TRUE (e.powerPill.getToggleState());
     open.setPlain ("bypass", 1.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_FALSE (e.powerPill.getToggleState());
 
     // POWER flips the bypass; the pill shows it once the tick has run.
     e.powerPill.onClick();
     EXPECT_FLOAT_EQ (open.plain ("bypass"), 0.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_TRUE (e.powerPill.getToggleState());
 
     // The mix lock set from elsewhere (a restored project) reaches the padlock.
     open.processor.properties().set ("mixlock", true);
-    e.timerCallback();
+    e.refresh();
     EXPECT_TRUE (e.mixLockButton.getToggleState());
     open.processor.properties().set ("mixlock", false);
-    e.timerCallback();
+    e.refresh();
     EXPECT_FALSE (e.mixLockButton.getToggleState());
 }
 
@@ -155,20 +155,20 @@ TEST (EditorRefresh, PresetBoxArrowsStepAndTheBoxShowsNameAndMark)
     box.mouseUp (mouseAt (box, { static_cast<float> (box.getWidth() - 12), 16.0f }));
     EXPECT_EQ (open.processor.presets().presetName(), "Vocal Classic");
     EXPECT_FLOAT_EQ (open.plain ("time"), 8.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (box.shownName, "Vocal Classic");
     EXPECT_FALSE (box.modified);
 
     auto& log = RepaintLog::on (e);
     open.setPlain ("hf", 0.0f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_TRUE (box.modified);
     EXPECT_TRUE (log.touched (box.getBounds()));
 
     // The left arrow goes back, and from the first row round to the last.
     box.mouseUp (mouseAt (box, { 12.0f, 16.0f }));
     box.mouseUp (mouseAt (box, { 12.0f, 16.0f }));
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (box.shownName, k_presets::kPresets.back().name);
     EXPECT_FALSE (box.modified);
 }
@@ -178,7 +178,7 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     Open open;
     auto& e = *open.editor;
     const auto shows = [&e] (int liveSlot, bool undo, bool redo) {
-        e.timerCallback();
+        e.refresh();
         EXPECT_EQ (e.actions.slotAPill.getToggleState(), liveSlot == 0);
         EXPECT_EQ (e.actions.slotBPill.getToggleState(), liveSlot == 1);
         EXPECT_EQ (e.actions.undoPill.isEnabled(), undo);
@@ -214,7 +214,7 @@ TEST (EditorRefresh, CompareSlotsCopyUndoAndRedo)
     for (int i = 0; i < 10 && e.actions.undoPill.isEnabled(); ++i)
     {
         e.actions.undoPill.onClick();
-        e.timerCallback();
+        e.refresh();
     }
     EXPECT_FLOAT_EQ (open.plain ("program"), 0.0f);
     shows (0, false, true);
@@ -225,7 +225,7 @@ TEST (EditorRefresh, SlotTooltipsNameTheirPresets)
 {
     Open open;
     auto& e = *open.editor;
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.actions.slotAPill.getTooltip(), "Settings A: Default");
     EXPECT_EQ (e.actions.slotBPill.getTooltip(), "Settings B: Default");
 
@@ -233,11 +233,11 @@ TEST (EditorRefresh, SlotTooltipsNameTheirPresets)
     e.actions.slotBPill.onClick();
     open.processor.presets().applyFactory (k_presets::indexOf ("Vocal Classic"));
     open.setPlain ("mix", 0.9f);
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.actions.slotAPill.getTooltip(), "Settings A: Snare Big");
     EXPECT_EQ (e.actions.slotBPill.getTooltip(), "Settings B: Vocal Classic (modified)");
     e.actions.slotAPill.onClick();
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.actions.slotAPill.getTooltip(), "Settings A: Snare Big");
     EXPECT_TRUE (e.actions.slotBPill.getTooltip().startsWith ("Settings B: Vocal Classic")) << e.actions.slotBPill.getTooltip();
 }
@@ -256,24 +256,24 @@ TEST (EditorRefresh, SavingFromAFreshSlotNeedsAName)
                                                    kedit::Dialogs::FileAnswer) { dialogs.add (title); };
 
     e.actions.slotBPill.onClick();
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.actions.presetBox.shownName, "Default");
     e.actions.copyPill.onClick();
     e.actions.slotAPill.onClick();
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.actions.presetBox.shownName, "Default");
     const auto dir = user_presets::folder();
     EXPECT_EQ (open.processor.presets().proposedUserFile(), dir.getChildFile ("My Preset.oapreset"));
 
     dir.createDirectory();
     e.actions.saveChosen (dir.getChildFile (".oapreset"));
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (dialogs.size(), 1);
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     EXPECT_EQ (e.actions.presetBox.shownName, "Default");
 
     e.actions.saveChosen (dir.getChildFile ("Warm.oapreset"));
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (dialogs.size(), 1);
     EXPECT_TRUE (told.isEmpty());
     EXPECT_TRUE (dir.getChildFile ("Warm.oapreset").existsAsFile());
@@ -298,11 +298,11 @@ TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItInThePresetBox)
     e.pages.programPills[4].onClick();
     open.setPlain ("wetonly", 1.0f);
     open.processor.properties().set ("mixlock", true);
-    e.timerCallback();
+    e.refresh();
     const auto before = open.processor.presets().sound();
 
     open.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (e.actions.presetBox.shownName, "Chorus Hall");
     EXPECT_FALSE (e.actions.presetBox.modified);
     EXPECT_TRUE (e.pages.programPills[0].getToggleState());
@@ -323,7 +323,7 @@ TEST (EditorRefresh, HostPresetShowsAsAfterChoosingItInThePresetBox)
     EXPECT_EQ (open.processor.compare().liveSlot(), chosen.compare().liveSlot());
 
     e.actions.undoPill.onClick();
-    e.timerCallback();
+    e.refresh();
     EXPECT_EQ (open.processor.presets().sound().values, before.values);
     EXPECT_TRUE (e.pages.programPills[4].getToggleState());
 }
@@ -370,7 +370,7 @@ TEST (EditorMeters, BallisticsHoldAndLampOnTheClock)
         open.processor.meters().inputLevel.store (t.input);
         open.processor.meters().clipCount.fetch_add (t.newClips);
         log.areas.clear();
-        e.timerCallback();
+        e.refresh();
         EXPECT_EQ (e.meters.inputMeter.litSegment, t.lit);
         EXPECT_EQ (e.meters.inputMeter.holdSegment, t.hold);
         EXPECT_EQ (e.meters.inputMeter.clipLit, t.lamp);

@@ -80,7 +80,7 @@ TEST (EditorScreenshot, DualPresetOnTheSecondPageWithLitMeters)
     KestrelEditor editor (*rig);
     editor.pages.machine2Pill.onClick();
     rig.render ({ sine (48000, 48000.0, 220.0, 0.5f), sine (48000, 48000.0, 330.0, 0.5f) }, 512);
-    editor.timerCallback();
+    editor.refresh();
 
     EXPECT_EQ (editor.pages.page, 1);
     EXPECT_EQ (editor.actions.presetBox.shownName, "Chorus Hall");
@@ -103,7 +103,7 @@ TEST (EditorScreenshot, KeyboardFocusTooltipAndMenuAtThreeSizes)
     KestrelProcessor processor;
     KestrelEditor editor (processor);
     editor.parameters.setChoice ("program", 4);
-    editor.timerCallback();
+    editor.refresh();
     float menuText[3] {};
     int index = 0;
     for (const auto& shot : { Shot { 500, "editor_keys_50.png" }, Shot { 1000, "editor_keys_100.png" },
@@ -181,7 +181,7 @@ TEST (EditorScreenshot, PlayersPresetsAndTheBalanceReadout)
     editor.parameters.setChoice ("dual", 1);
     ASSERT_TRUE (processor.presets().saveUserFile (user_presets::folder().getChildFile (name)));
     home.write ("Broken.oapreset", "<OrbisPreset product=\"Tarn 480\"><param");
-    editor.timerCallback();
+    editor.refresh();
     auto& fader = editor.pages.balanceFader;
     fader.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
     ASSERT_TRUE (fader.showsValue());

@@ -92,7 +92,7 @@ TEST (EditorText, EveryCaptionAndReadoutFitsAtEverySize)
             auto& e = *open.editor;
             state.set (open);
             e.setSize (percent * 10, percent * 650 / 100);
-            e.timerCallback();
+            e.refresh();
 
             drawn.clear();
             e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
@@ -129,7 +129,7 @@ TEST (EditorText, SizeCaptionAndLongNamesStayReadable)
         auto& e = *open.editor;
         open.processor.presets().setIdentity (longName, {});
         e.setSize (percent * 10, percent * 650 / 100);
-        e.timerCallback();
+        e.refresh();
         drawn.clear();
         e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
 

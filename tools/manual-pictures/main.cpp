@@ -66,7 +66,7 @@ juce::Image draw (const Shot& shot)
         }
         processor.processBlock (buffer, midi);
     }
-    editor.timerCallback();
+    editor.refresh();
     auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     if (shot.marks != nullptr)
         callouts::drawMarks (image, *shot.marks);
