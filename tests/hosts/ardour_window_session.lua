@@ -27,6 +27,15 @@ for _, t in ipairs({ { "VST3", ARDOUR.PluginType.VST3, opt.vst3 }, { "LV2", ARDO
 	assert(not proc:isnil(), "Ardour does not know the plug-in " .. t[3])
 	assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in on " .. t[1])
 	track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+	-- The monitoring control takes its value in the audio thread: wait for it before the session is saved.
+	for _ = 1, 100 do
+		if track:monitoring_control():get_value() == ARDOUR.MonitorChoice.MonitorInput then
+			break
+		end
+		ARDOUR.LuaAPI.usleep(20000)
+	end
+	assert(track:monitoring_control():get_value() == ARDOUR.MonitorChoice.MonitorInput,
+		"the track " .. t[1] .. " does not listen to its input")
 	print("@@ track " .. t[1] .. " " .. proc:to_plugininsert():plugin(0):name())
 	proc = nil
 	track = nil
