@@ -25,57 +25,27 @@ Exit status: 0 passed, 1 failed, 77 skipped (a program it needs is not installed
 """
 
 import argparse
-import math
 import os
 import re
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "daw"))
-from ardour_session_test import GDB_CHATTER, PLUGIN_FRAME_MARKS, crash_site, verdict  # noqa: E402
+from host_harness import (BEEP_BPM, BEEP_MS, EARLY_WINDOW, LATE_WINDOW, MIN_DECAY_DB, MIN_EARLY_TAIL_DB, PANEL_SIZE,
+                          PICTURE, RATE, SCREEN, WAIT, Failure, HostCrash, Processes, check_inside, check_panel,
+                          count_xruns, distance, find_host_windows, gdb_outcome, load_image, read_tail, record_tail,
+                          read_ppm, region_means, run, screenshot, start_display, start_jack, under_gdb, verdict,
+                          wait_for)
 
 SKIP = 77
 PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "jalv.gtk3", "jalv.qt5", "Xvfb", "openbox", "xprop", "xrdb",
             "xdotool", "xwininfo", "import", "convert", "gdb")
 
-RATE = 48000
 PERIODS = (256, 64)
 ATTEMPTS = 3           # runs of one period's scenario when the host crashes on its own
-WAIT = 30.0            # seconds for a window, a port or an exit to come
-PANEL_SIZE = (1000, 650)
-SCREEN = (1600, 1000)
 
-# The beep: 1 kHz, 30 ms at half scale, every five seconds; eight seconds recorded, so that one beep
-# is followed by at least three seconds of its tail before the next.
-BEEP_BPM = 12
-BEEP_MS = 30
-RECORD_SECONDS = 8
-# The tail of the default program (2.8 s decay) after the beep ends: its level in two windows, relative
-# to the plug-in's output during the beep.
-EARLY_WINDOW = (0.05, 0.55)
-LATE_WINDOW = (2.0, 2.5)
-MIN_EARLY_TAIL_DB = -45.0   # there is a tail at all
-MIN_DECAY_DB = 6.0          # and it decays
-
-# Regions of the panel (x, y, width, height at 100 %) and how far their mean colours may stray from the
-# editor's own picture, per channel out of 255. The meters are left out: the picture was drawn with a
-# chord playing.
-REGIONS = {
-    "title and preset row": (0, 0, 1000, 80),
-    "program pills": (40, 85, 920, 50),
-    "machine row and balance": (40, 140, 920, 45),
-    "machine levers": (40, 190, 585, 320),
-    "extras": (630, 190, 330, 320),
-    "mix and buttons": (370, 515, 590, 120),
-}
-REGION_TOLERANCE = 8.0
-# The editor's own picture of the default state.
-PICTURE = "editor-machine1.png"
 # The preset box, and how far its mean colour must move when another preset's name shows there.
 PRESET_BOX = (360, 30, 250, 32)
 MIN_NAME_CHANGE = 1.0
@@ -84,7 +54,6 @@ MIN_NAME_CHANGE = 1.0
 CELLS = {(x, y): (x, y, 50, 50) for x in range(0, 1000, 50) for y in range(80, 650, 50)
          if not (x < 370 and y >= 500)}
 MIN_CELL_CHANGE = 5.0
-BLANK_SPREAD = 20.0         # a window whose pixels spread less than this is blank
 # A desktop at twice the scale: GTK told through GDK_SCALE, the X resources through Xft.dpi, and a
 # screen with room for the panel at 200 %.
 HIDPI_SCALE = 2
@@ -95,186 +64,30 @@ HIDPI_SCREEN = (2600, 1600)
 MIN_SHARPNESS = 1.1
 
 
-class Failure(Exception):
-    pass
-
-
-class HostCrash(Exception):
-    """The host crashed with none of the plug-in's code on the crashing thread."""
-
-
-def db(ratio):
-    return 20.0 * math.log10(ratio) if ratio > 0 else float("-inf")
-
-
-def rms(samples):
-    return math.sqrt(sum(v * v for v in samples) / len(samples)) if samples else 0.0
-
-
-# --- Processes ---------------------------------------------------------------------------------------------
-
-class Processes:
-    """Starts the background programs of one run and ends them, last first."""
-
-    def __init__(self, env, logs):
-        self.env = env
-        self.logs = logs
-        self.running = []
-
-    def start(self, name, command, **kwargs):
-        log = open(os.path.join(self.logs, name + ".log"), "w")
-        process = subprocess.Popen(command, env=kwargs.pop("env", self.env), stdout=log, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
-        process.log_path = log.name
-        log.close()
-        self.running.append(process)
-        return process
-
-    def stop(self, process, timeout=5.0):
-        if process.poll() is None:
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-                process.wait(timeout)
-            except (subprocess.TimeoutExpired, ProcessLookupError):
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                process.wait()
-        if process in self.running:
-            self.running.remove(process)
-
-    def stop_all(self):
-        for process in reversed(list(self.running)):
-            self.stop(process)
-
-
-def run(command, env, timeout=WAIT, check=True):
-    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
-    if check and result.returncode != 0:
-        raise Failure(f"{' '.join(command)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
-    return result.stdout
-
-
-def wait_for(what, probe, timeout=WAIT, process=None):
-    """Calls probe until it returns something true; fails after timeout or when process has ended."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if process is not None and process.poll() is not None:
-            raise Failure(f"{what}: the program ended first (status {process.returncode}):\n"
-                          + read_tail(process.log_path))
-        if time.monotonic() > deadline:
-            raise Failure(f"{what}: nothing after {timeout:.0f} s")
-        time.sleep(0.2)
-
-
-def read_tail(path, lines=40):
-    with open(path, errors="replace") as f:
-        return "".join(f.readlines()[-lines:])
-
-
-def start_display(procs, logs, screen=SCREEN, dpi=None):
-    """A virtual X server on a free display (the server picks it) with openbox; returns DISPLAY. With a
-    dpi, the server's resources say so (Xft.dpi), as a desktop at that scale does."""
-    read_end, write_end = os.pipe()
-    xvfb = procs.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp"], pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        raise Failure("Xvfb gave no display:\n" + read_tail(xvfb.log_path))
-    display = ":" + number
-    env = dict(procs.env, DISPLAY=display)
-    wait_for("the virtual X server", lambda: run(["xprop", "-root"], env, check=False), process=xvfb)
-    if dpi:
-        subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=env, check=True)
-    # On a loaded machine openbox has been seen to give up on a server that had just answered ("Failed
-    # to open the display"): the window manager is the test's scenery, so it is started again.
-    for attempt in range(3):
-        openbox = procs.start("openbox", ["openbox", "--sm-disable"], env=env)
-        try:
-            wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env, check=False),
-                     process=openbox)
-            return display
-        except Failure:
-            if attempt == 2 or openbox.poll() is None:
-                raise
-            time.sleep(1.0)
-
-
 # --- jalv under gdb -----------------------------------------------------------------------------------------
 
-GDB_SETUP = ["-ex", "set print thread-events off",
-             "-ex", "handle SIGPIPE SIGUSR1 SIGUSR2 SIGINT SIGTERM SIGHUP nostop noprint pass"]
-
-
 def start_jalv(procs, env, options, label):
-    command = ["gdb", "-q", "-batch", "-nx"] + GDB_SETUP + ["-ex", "run", "-ex", "bt", "--args"] + options
-    return procs.start(label, command, env=env)
-
-
-def jalv_outcome(process):
-    """How a finished jalv ended under gdb: returns its exit status; raises Failure for a crash of the
-    plug-in and HostCrash for any other crash."""
-    output = "\n".join(line for line in read_tail(process.log_path, 100000).splitlines()
-                       if not GDB_CHATTER.match(line))
-    stopped = re.search(r"received signal (SIG\w+)", output)
-    if stopped:
-        stack = [line for line in output[stopped.end():].splitlines() if line.startswith("#")]
-        if any(mark in frame for frame in stack for mark in PLUGIN_FRAME_MARKS):
-            raise Failure(f"jalv crashed ({stopped.group(1)}) in the plug-in:\n" + "\n".join(stack))
-        raise HostCrash(f"{stopped.group(1)} in {crash_site(stack)}")
-    if re.search(r"\[Inferior 1 \(process \d+\) exited normally\]", output):
-        return 0
-    code = re.search(r"\[Inferior 1 \(process \d+\) exited with code (\d+)\]", output)
-    if code:
-        return int(code.group(1), 8)
-    raise Failure(f"cannot tell how jalv ended under gdb:\n{output[-3000:]}")
+    return under_gdb(procs, env, options, label)
 
 
 def check_running(process):
     """Fails (or reports the host's crash) if jalv has stopped while it should run."""
     if process.poll() is not None:
-        status = jalv_outcome(process)
+        status = gdb_outcome(process, "jalv")
         raise Failure(f"jalv ended on its own (status {status}):\n" + read_tail(process.log_path))
     log = read_tail(process.log_path, 100000)
     if "received signal" in log:
         # gdb holds a crashed jalv until it has printed the stack; let it finish.
         process.wait(WAIT)
-        jalv_outcome(process)
+        gdb_outcome(process, "jalv")
 
 
 # --- Windows and screenshots --------------------------------------------------------------------------------
 
 def find_windows(env):
-    """jalv's top-level window (titled with the plug-in's name) and the plug-in's own window, the
-    innermost of the windows inside it, each as (id, x, y, width, height) in screen coordinates."""
-    # jalv adds the name of the preset it loaded to the title.
-    found = run(["xdotool", "search", "--onlyvisible", "--name", "^Tarn 480( - .*)?$"], env, check=False).split()
-    if not found:
-        return None
-    top = found[0]
-    tree = run(["xwininfo", "-tree", "-id", top], env, check=False)
-    inner, depth = None, -1
-    for line in tree.splitlines():
-        m = re.match(r"(\s+)(0x[0-9a-f]+) .*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
-        # The menu bar and the window manager's helpers are smaller than any panel.
-        if m and int(m.group(3)) >= 200 and int(m.group(4)) >= 200 and len(m.group(1)) > depth:
-            depth = len(m.group(1))
-            inner = (m.group(2), int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4)))
-    return window_geometry(env, top), inner
-
-
-def window_geometry(env, window):
-    info = run(["xwininfo", "-id", str(window)], env)
-    value = {k: int(re.search(rf"{k}:\s+(-?\d+)", info).group(1))
-             for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
-    return (str(window), value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"],
-            value["Height"])
+    """jalv's top-level window (titled with the plug-in's name, and the preset it loaded) and the
+    plug-in's own window inside it."""
+    return find_host_windows(env, "^Tarn 480( - .*)?$")
 
 
 def wait_for_panel(env, process):
@@ -296,69 +109,6 @@ def wait_for_panel(env, process):
                       f"windows:\n{tree}")
 
 
-def read_ppm(data):
-    """(width, height, bytes) of a binary PPM (P6, 8 bits)."""
-    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-    if not m:
-        raise Failure("not an 8-bit PPM image")
-    return int(m.group(1)), int(m.group(2)), data[m.end():]
-
-
-def load_image(path, env):
-    return read_ppm(subprocess.run(["convert", path, "-depth", "8", "ppm:-"], env=env, capture_output=True,
-                                   check=True).stdout)
-
-
-def screenshot(env, window, path):
-    run(["import", "-window", "root", "-crop", f"{window[3]}x{window[4]}+{window[1]}+{window[2]}", "+repage",
-         path], env)
-    return load_image(path, env)
-
-
-def region_means(image, regions=REGIONS):
-    width, height, pixels = image
-    means = {}
-    for name, (x, y, w, h) in regions.items():
-        x0, y0, x1, y1 = x, y, min(width, x + w), min(height, y + h)
-        sums, count = [0, 0, 0], 0
-        for row in range(y0, y1, 2):
-            line = pixels[(row * width + x0) * 3:(row * width + x1) * 3]
-            for c in range(3):
-                sums[c] += sum(line[c::6])
-            count += len(line[0::6])
-        means[name] = tuple(s / max(count, 1) for s in sums)
-    return means
-
-
-def spread(image):
-    """The standard deviation of the grey level over the image: near zero for a blank window."""
-    _, _, pixels = image
-    grey = [(pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3.0 for i in range(0, len(pixels), 3 * 97)]
-    mean = sum(grey) / len(grey)
-    return math.sqrt(sum((g - mean) ** 2 for g in grey) / len(grey))
-
-
-def distance(a, b):
-    return max(abs(x - y) for x, y in zip(a, b))
-
-
-def check_panel(label, image, reference, problems, size=PANEL_SIZE, scale=1.0):
-    """The screenshot of the plug-in's window against the editor's own picture at 100 %: the window of
-    the size expected, and the panel drawn in it at the scale given."""
-    width, height, _ = image
-    if (width, height) != size:
-        problems.append(f"{label}: the window is {width}x{height}; the panel is {size[0]}x{size[1]}")
-        return
-    if spread(image) < BLANK_SPREAD:
-        problems.append(f"{label}: the window is blank (grey level spread {spread(image):.1f})")
-    means = region_means(image, {name: tuple(int(v * scale) for v in box) for name, box in REGIONS.items()})
-    for name, ref in region_means(reference).items():
-        d = distance(means[name], ref)
-        if d > REGION_TOLERANCE:
-            problems.append(f"{label}: the {name} region's mean colour {fmt_rgb(means[name])} is {d:.1f} away "
-                            f"from the editor's picture ({fmt_rgb(ref)})")
-
-
 def check_changed(label, image, before, problems):
     """A preset's panel against the default's: the preset box shows another name and some control
     moved (some cell of the panel outside the meters changed its mean colour)."""
@@ -375,99 +125,7 @@ def check_changed(label, image, before, problems):
         problems.append(f"{label}: no control of the panel changed (by {moved:.2f} at most)")
 
 
-def check_inside(label, top, panel, problems, screen=SCREEN):
-    """The plug-in's window whole inside jalv's window and on the screen."""
-    _, tx, ty, tw, th = top
-    _, px, py, pw, ph = panel
-    if px < tx or py < ty or px + pw > tx + tw or py + ph > ty + th:
-        problems.append(f"{label}: the plug-in's window {pw}x{ph}+{px}+{py} is cut by jalv's {tw}x{th}+{tx}+{ty}")
-    if px < 0 or py < 0 or px + pw > screen[0] or py + ph > screen[1]:
-        problems.append(f"{label}: the plug-in's window {pw}x{ph}+{px}+{py} is not whole on the screen")
-
-
-def fmt_rgb(rgb):
-    return "(" + ", ".join(f"{v:.0f}" for v in rgb) + ")"
-
-
 # --- Audio through JACK ---------------------------------------------------------------------------------
-
-def read_pcm_wav(path):
-    """The channels of jack_rec's WAV (32-bit integer PCM), as floats."""
-    with open(path, "rb") as f:
-        raw = f.read()
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(raw):
-        chunk, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", raw[pos + 8:pos + 24])
-        elif chunk == b"data":
-            data = raw[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    if fmt is None or data is None or fmt[0] != 1 or fmt[5] != 32 or fmt[2] != RATE:
-        raise Failure(f"{path}: not 32-bit PCM at {RATE} Hz ({fmt})")
-    channels = fmt[1]
-    values = struct.unpack("<%di" % (len(data) // 4), data)
-    return [[v / 2147483648.0 for v in values[c::channels]] for c in range(channels)]
-
-
-def beeps(dry):
-    """(start, end) sample of each beep in the recorded beep channel."""
-    found, start, quiet = [], None, 0
-    for i, v in enumerate(dry):
-        if abs(v) > 1e-4:
-            if start is None:
-                start = i
-            quiet = 0
-            end = i + 1
-        elif start is not None:
-            quiet += 1
-            if quiet > RATE // 100:
-                found.append((start, end))
-                start = None
-    if start is not None:
-        found.append((start, end))
-    return found
-
-
-def record_tail(env, jalv_name, work, label):
-    """Plays the beep into the plug-in and records it with the plug-in's outputs; returns the output's
-    level during the beep (dBFS) and the tail's levels (dB relative to it) per output channel."""
-    path = os.path.join(work, "recording.wav")
-    metro = f"{jalv_name}-beep"
-    port = f"{metro}:{BEEP_BPM}_bpm"
-    run(["jack_connect", port, f"{jalv_name}:audio_in_1"], env)
-    run(["jack_connect", port, f"{jalv_name}:audio_in_2"], env)
-    # jack_rec's buffer holds the whole recording: when its disk thread falls behind on a busy machine,
-    # it drops samples and the channels of the file slip. It says so; then the recording is taken again.
-    for attempt in range(3):
-        said = run(["jack_rec", "-f", path, "-d", str(RECORD_SECONDS), "-b", "32", "-B", str(1 << 20), port,
-                    f"{jalv_name}:audio_out_1", f"{jalv_name}:audio_out_2"], env, timeout=RECORD_SECONDS + WAIT)
-        if "overruns" not in said:
-            break
-        print(f"  {label}: jack_rec dropped samples ({said.strip()}); recording again")
-    else:
-        raise Failure(f"{label}: jack_rec dropped samples in three recordings")
-    dry, *wet = read_pcm_wav(path)
-    found = beeps(dry)
-    # The beep with the longest stretch of silence after it.
-    best, room = None, 0
-    for n, (start, end) in enumerate(found):
-        following = (found[n + 1][0] if n + 1 < len(found) else len(dry)) - end
-        if following > room:
-            best, room = (start, end), following
-    if best is None or room < LATE_WINDOW[1] * RATE:
-        raise Failure(f"{label}: no beep with {LATE_WINDOW[1]} s of silence after it in the recording "
-                      f"(beeps at {found})")
-    start, end = best
-    levels = []
-    for channel in wet:
-        during = rms(channel[start:end])
-        early = rms(channel[end + int(EARLY_WINDOW[0] * RATE):end + int(EARLY_WINDOW[1] * RATE)])
-        late = rms(channel[end + int(LATE_WINDOW[0] * RATE):end + int(LATE_WINDOW[1] * RATE)])
-        levels.append((db(during), db(early / during) if during else float("-inf"),
-                       db(late / during) if during else float("-inf")))
-    return levels
-
 
 # --- One period ----------------------------------------------------------------------------------------------
 
@@ -653,17 +311,13 @@ def check_sharp(label, shot, picture_path, env, problems):
     return ratios
 
 
-def start_jack(procs, env, server, period):
-    jackd = procs.start("jackd", ["jackd", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(period)])
-    wait_for("the JACK server", lambda: run(["jack_lsp"], env, check=False).strip(), process=jackd)
-
-
 def play_beep(procs, env, jalv_name, work, label, problems):
     """Starts the beep, connects it to the plug-in, records the tail and checks it; the beep plays on."""
     procs.start("beep", ["jack_metro", "-n", f"{jalv_name}-beep", "-b", str(BEEP_BPM), "-f", "1000",
                          "-D", str(BEEP_MS), "-A", "0.5"])
     wait_for("jack_metro's port", lambda: f"{jalv_name}-beep:" in run(["jack_lsp"], env, check=False))
-    tail = record_tail(env, jalv_name, work, label)
+    tail = record_tail(env, f"{jalv_name}-beep", [f"{jalv_name}:audio_in_{c}" for c in (1, 2)],
+                       [f"{jalv_name}:audio_out_{c}" for c in (1, 2)], work, label)
     for c, (_, early, late) in enumerate(tail):
         if not early > MIN_EARLY_TAIL_DB:
             problems.append(f"{label}: output {c + 1} has no tail after the beep ({early:.1f} dB)")
@@ -712,18 +366,10 @@ def close_jalv(env, process, top, label):
     except subprocess.TimeoutExpired:
         raise Failure(f"{label}: jalv did not quit within {WAIT:.0f} s of its window's closing:\n"
                       + read_tail(process.log_path))
-    status = jalv_outcome(process)
+    status = gdb_outcome(process, "jalv")
     if status != 0:
         raise Failure(f"{label}: jalv quit with status {status}:\n" + read_tail(process.log_path))
     return time.monotonic() - started
-
-
-def count_xruns(path):
-    try:
-        with open(path, errors="replace") as f:
-            return sum(1 for line in f if "XRun" in line)
-    except FileNotFoundError:
-        return 0
 
 
 # --- Command line --------------------------------------------------------------------------------------------
