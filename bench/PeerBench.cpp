@@ -466,10 +466,11 @@ int main (int argc, char** argv)
             }
         }
 
-        // A second of warm-up each, so that fades have settled and the tails are full.
+        // A second of warm-up each, so that fades have settled and the tails are full; four of silence
+        // for the silent entries, longer than the hold after which Tarn 480 calls itself quiet.
         size_t offset = 0;
         for (auto& r : running)
-            render (r, noise, static_cast<long> (rate), offset);
+            render (r, noise, static_cast<long> (rate * (r.entry.silent ? 4 : 1)), offset);
 
         const auto frames = static_cast<long> (options.seconds * rate);
         for (int rep = 0; rep < options.repeats; ++rep)
