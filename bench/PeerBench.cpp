@@ -191,28 +191,36 @@ bool start (Hosts& hosts, Running& r, double rate)
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
     p.enableAllBuses();
     p.setBusesLayout (stereo);
+    // The settings before preparing, as a host restores a session (Dual then starts with both machines
+    // cleared together), and again after it: the framework's LV2 host makes the instance anew there.
+    auto settle = [&r, &p] {
+        for (const auto& [name, value] : r.entry.settings)
+        {
+            auto* param = parameterNamed (p, name);
+            if (param == nullptr)
+            {
+                std::fprintf (stderr, "%s: no parameter \"%s\"\n", r.entry.label.c_str(), name.toRawUTF8());
+                return false;
+            }
+            param->setValueNotifyingHost (value);
+        }
+        if (r.entry.bypass)
+        {
+            auto* bypass = p.getBypassParameter();
+            if (bypass == nullptr)
+                bypass = parameterNamed (p, "Bypass");
+            if (bypass == nullptr)
+                return false;
+            bypass->setValueNotifyingHost (1.0f);
+        }
+        return true;
+    };
+    if (! settle())
+        return false;
     p.setRateAndBufferSizeDetails (rate, r.block);
     p.prepareToPlay (rate, r.block);
-    // Settings after preparing: the framework's LV2 host makes the instance anew in prepareToPlay.
-    for (const auto& [name, value] : r.entry.settings)
-    {
-        auto* param = parameterNamed (p, name);
-        if (param == nullptr)
-        {
-            std::fprintf (stderr, "%s: no parameter \"%s\"\n", r.entry.label.c_str(), name.toRawUTF8());
-            return false;
-        }
-        param->setValueNotifyingHost (value);
-    }
-    if (r.entry.bypass)
-    {
-        auto* bypass = p.getBypassParameter();
-        if (bypass == nullptr)
-            bypass = parameterNamed (p, "Bypass");
-        if (bypass == nullptr)
-            return false;
-        bypass->setValueNotifyingHost (1.0f);
-    }
+    if (! settle())
+        return false;
     r.inputs = p.getTotalNumInputChannels();
     r.buffer.setSize (std::max (2, std::max (r.inputs, p.getTotalNumOutputChannels())), r.block);
     return true;
@@ -367,6 +375,8 @@ int main (int argc, char** argv)
         }
         ~OwnHome() { folder.deleteRecursively(); }
     } ownHome;
+    // No window is opened: the run does not depend on a display that may go away under it.
+    unsetenv ("DISPLAY");
 
     juce::ScopedJuceInitialiser_GUI juce;
 #if defined(__SSE__)

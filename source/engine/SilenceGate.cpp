@@ -4,6 +4,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// The first of n samples that is finite and above the quiet level, or n: four at a time up to the
+// four that hold it.
+int firstLoud (const float* x, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 level = _mm_set1_ps (SilenceGate::kInputPeak);
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_and_ps (_mm_loadu_ps (x + i), magnitude);
+        // Not a number compares false with both; an infinity is not at most the largest float.
+        if (_mm_movemask_ps (_mm_and_ps (_mm_cmpgt_ps (v, level), _mm_cmple_ps (v, largest))) != 0)
+            break;
+    }
+#endif
+    for (; i < n; ++i)
+        if (std::abs (clearedIfNonFinite (x[i])) > SilenceGate::kInputPeak)
+            return i;
+    return n;
+}
+} // namespace
 
 void SilenceGate::prepare (double sampleRate, int outputs)
 {
@@ -37,17 +67,7 @@ int SilenceGate::firstSound (const juce::AudioBuffer<float>& buffer, int inputs)
 {
     int first = buffer.getNumSamples();
     for (int ch = 0; ch < inputs; ++ch)
-    {
-        const float* in = buffer.getReadPointer (ch);
-        for (int i = 0; i < first; ++i)
-        {
-            if (std::abs (clearedIfNonFinite (in[i])) > kInputPeak)
-            {
-                first = i;
-                break;
-            }
-        }
-    }
+        first = firstLoud (buffer.getReadPointer (ch), first);
     return first;
 }
 
