@@ -11,13 +11,14 @@
 // same process, and writes everything into the README's "Performance" section.
 //
 //   peer_bench [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR]
-//              [--only TEXT]
+//              [--only TEXT] [--capacity FILE]
 //
 // --bundles times the Tarn480.vst3 and Tarn480.lv2 in DIR (another build's) instead of this build's.
 // --before also times the Tarn480.vst3 in DIR (an earlier build's), one machine and power off, in the
 // same interleaved run, so that a change is measured against what it replaced. --only times just the
 // entries whose label contains TEXT, or one of several TEXTs between commas (for a profiler or a
-// quick look; no report is written).
+// quick look; no report is written). --capacity puts the lines of FILE (scripts/jack-capacity.py's
+// findings, one a plug-in) into the report.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BenchStages.h"
@@ -266,6 +267,7 @@ struct Options
     juce::String emptyLv2 = TARN_EMPTY_LV2_BUNDLE;
     juce::String beforeVst3;
     std::string only;
+    std::string capacity;
 };
 
 std::string cpuModel()
@@ -349,6 +351,8 @@ int main (int argc, char** argv)
             const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
             options.beforeVst3 = dir.getChildFile ("VST3/Tarn480.vst3").getFullPathName();
         }
+        else if (a == "--capacity" && i + 1 < argc)
+            options.capacity = argv[++i];
         else if (a == "--only" && i + 1 < argc)
         {
             options.only = argv[++i];
@@ -356,7 +360,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR] [--only TEXT]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR] [--only TEXT] [--capacity FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -671,6 +675,23 @@ int main (int argc, char** argv)
                      return perFrame ("Tarn 480 silent (VST3)", block, rate) / perFrame (tarn, block, rate);
                  }),
                  "0.15");
+    }
+
+    if (! options.capacity.empty())
+    {
+        std::ifstream in (options.capacity);
+        std::string line;
+        std::vector<std::string> found;
+        while (std::getline (in, line))
+            if (! line.empty())
+                found.push_back (line);
+        md << "\n### Real-time capacity\n\nInstances that ran for 60 s without an xrun on a JACK server of the "
+              "run's own (dummy driver, real-time scheduling, 48 kHz, periods of 64 frames), each in jalv with a "
+              "sine at its input (`scripts/jack-capacity.py`), and the server's DSP load with half as many:\n\n";
+        if (found.empty())
+            md << "- not measured in this run (JACK or jalv missing, or the runs failed)\n";
+        for (const auto& f : found)
+            md << "- " << f << "\n";
     }
 
     md << "\nHeap of one plug-in instance (VST3) from before its creation to after prepareToPlay, with the "
