@@ -119,7 +119,7 @@ def trial(args, count, seconds, measure_load=False):
         before = xruns(jackd.log_path)
         load = None
         if measure_load:
-            meter = run.start("load", ["jack_cpu_load"])
+            meter = run.start("load", ["stdbuf", "-oL", "jack_cpu_load"])
         time.sleep(seconds)
         counted = xruns(jackd.log_path) - before
         if measure_load:
