@@ -1,7 +1,8 @@
 // The cost of Tarn 480 beside other algorithmic reverbs, all measured in one run: the built VST3 and
 // LV2 bundles and the peer plug-ins installed from the system's LV2 folders, each hosted through the
 // framework's plug-in hosting at its defaults, at 44.1, 48 and 96 kHz with blocks of 256 stereo
-// frames of noise. The repeats of all plug-ins are interleaved, so that a load that comes and goes on a
+// frames of noise; Tarn 480, its empty twin (the same plug-in with an audio callback that returns at
+// once) and zita-rev1 also with blocks of 16, 32 and 64, where the fixed cost of a block weighs. The repeats of all plug-ins are interleaved, so that a load that comes and goes on a
 // shared machine falls on all of them alike; each figure is the best of its repeats, in process CPU
 // time per stereo frame (a load that comes and goes only ever adds time), and the figures that count
 // are the ratios in the same run, above all Tarn 480's cost over zita-rev1's.
@@ -10,13 +11,14 @@
 // same process, and writes everything into the README's "Performance" section.
 //
 //   peer_bench [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR]
-//              [--only TEXT]
+//              [--only TEXT] [--capacity FILE]
 //
 // --bundles times the Tarn480.vst3 and Tarn480.lv2 in DIR (another build's) instead of this build's.
 // --before also times the Tarn480.vst3 in DIR (an earlier build's), one machine and power off, in the
 // same interleaved run, so that a change is measured against what it replaced. --only times just the
 // entries whose label contains TEXT, or one of several TEXTs between commas (for a profiler or a
-// quick look; no report is written).
+// quick look; no report is written). --capacity puts the lines of FILE (scripts/jack-capacity.py's
+// findings, one a plug-in) into the report.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BenchStages.h"
@@ -41,6 +43,8 @@
 namespace
 {
 constexpr int kBlock = 256;
+// The block sizes of players who record or play live, and the main table's.
+constexpr int kBlocks[] { 256, 64, 32, 16 };
 constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
 
 // The peers, by the names their LV2 descriptions give and the names the table gives them. Whatever of
@@ -106,7 +110,7 @@ struct Hosts
     juce::StringArray lv2Uris;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> load (Hosts& hosts, const Source& source, double rate)
+std::unique_ptr<juce::AudioPluginInstance> load (Hosts& hosts, const Source& source, double rate, int block)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     juce::AudioPluginFormat& host = source.vst3 ? static_cast<juce::AudioPluginFormat&> (hosts.vst3) : hosts.lv2;
@@ -117,7 +121,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (Hosts& hosts, const Source& sou
         return nullptr;
     }
     juce::String error;
-    auto instance = host.createInstanceFromDescription (*found[0], rate, kBlock, error);
+    auto instance = host.createInstanceFromDescription (*found[0], rate, block, error);
     if (instance == nullptr)
         std::fprintf (stderr, "could not load %s: %s\n", source.location.toRawUTF8(), error.toRawUTF8());
     return instance;
@@ -160,6 +164,10 @@ struct Entry
     std::vector<std::pair<juce::String, float>> settings;  // parameter name, normalised value
     bool bypass = false;
     bool tarn = false;
+    // Timed at every size of kBlocks, not only at kBlock.
+    bool everyBlock = false;
+    // Fed silence instead of noise.
+    bool silent = false;
 };
 
 struct Running
@@ -167,13 +175,14 @@ struct Running
     Entry entry;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioBuffer<float> buffer;
+    int block = kBlock;
     int inputs = 0;
     std::vector<double> nsPerFrame;
 };
 
 bool start (Hosts& hosts, Running& r, double rate)
 {
-    r.instance = load (hosts, r.entry.source, rate);
+    r.instance = load (hosts, r.entry.source, rate, r.block);
     if (r.instance == nullptr)
         return false;
     auto& p = *r.instance;
@@ -183,34 +192,43 @@ bool start (Hosts& hosts, Running& r, double rate)
     stereo.outputBuses.add (juce::AudioChannelSet::stereo());
     p.enableAllBuses();
     p.setBusesLayout (stereo);
-    for (const auto& [name, value] : r.entry.settings)
-    {
-        auto* param = parameterNamed (p, name);
-        if (param == nullptr)
+    // The settings before preparing, as a host restores a session (Dual then starts with both machines
+    // cleared together), and again after it: the framework's LV2 host makes the instance anew there.
+    auto settle = [&r, &p] {
+        for (const auto& [name, value] : r.entry.settings)
         {
-            std::fprintf (stderr, "%s: no parameter \"%s\"\n", r.entry.label.c_str(), name.toRawUTF8());
-            return false;
+            auto* param = parameterNamed (p, name);
+            if (param == nullptr)
+            {
+                std::fprintf (stderr, "%s: no parameter \"%s\"\n", r.entry.label.c_str(), name.toRawUTF8());
+                return false;
+            }
+            param->setValueNotifyingHost (value);
         }
-        param->setValueNotifyingHost (value);
-    }
-    if (r.entry.bypass)
-    {
-        auto* bypass = p.getBypassParameter();
-        if (bypass == nullptr)
-            bypass = parameterNamed (p, "Bypass");
-        if (bypass == nullptr)
-            return false;
-        bypass->setValueNotifyingHost (1.0f);
-    }
-    p.setRateAndBufferSizeDetails (rate, kBlock);
-    p.prepareToPlay (rate, kBlock);
+        if (r.entry.bypass)
+        {
+            auto* bypass = p.getBypassParameter();
+            if (bypass == nullptr)
+                bypass = parameterNamed (p, "Bypass");
+            if (bypass == nullptr)
+                return false;
+            bypass->setValueNotifyingHost (1.0f);
+        }
+        return true;
+    };
+    if (! settle())
+        return false;
+    p.setRateAndBufferSizeDetails (rate, r.block);
+    p.prepareToPlay (rate, r.block);
+    if (! settle())
+        return false;
     r.inputs = p.getTotalNumInputChannels();
-    r.buffer.setSize (std::max (2, std::max (r.inputs, p.getTotalNumOutputChannels())), kBlock);
+    r.buffer.setSize (std::max (2, std::max (r.inputs, p.getTotalNumOutputChannels())), r.block);
     return true;
 }
 
-// Renders `frames` frames of the noise in blocks of 256, starting at `offset` (the noise is a whole
-// number of blocks long); returns the CPU time of the whole run, the copy of each block's input
+// Renders `frames` frames of the noise (or silence) in the entry's blocks, starting at `offset` (the
+// noise is a whole number of blocks long); returns the CPU time of the whole run, the copy of each block's input
 // included, which is the same small cost for every plug-in. The process clock is read once before and
 // once after: reading it costs a system call, which around every block would be timed as the plug-in's.
 double render (Running& r, const std::vector<std::vector<float>>& noise, long frames, size_t& offset)
@@ -218,18 +236,20 @@ double render (Running& r, const std::vector<std::vector<float>>& noise, long fr
     juce::MidiBuffer midi;
     const auto length = noise[0].size();
     const int inputs = std::max (r.inputs, 1);
+    const int block = r.block;
+    const bool silent = r.entry.silent;
     const double start = cpuSeconds();
-    for (long done = 0; done < frames; done += kBlock)
+    for (long done = 0; done < frames; done += block)
     {
         for (int ch = 0; ch < r.buffer.getNumChannels(); ++ch)
         {
             auto* dst = r.buffer.getWritePointer (ch);
-            if (ch < inputs)
-                std::copy_n (noise[static_cast<size_t> (ch % 2)].data() + offset, kBlock, dst);
+            if (ch < inputs && ! silent)
+                std::copy_n (noise[static_cast<size_t> (ch % 2)].data() + offset, block, dst);
             else
-                std::fill_n (dst, kBlock, 0.0f);
+                std::fill_n (dst, block, 0.0f);
         }
-        offset = (offset + kBlock) % length;
+        offset = (offset + static_cast<size_t> (block)) % length;
         r.instance->processBlock (r.buffer, midi);
     }
     return cpuSeconds() - start;
@@ -243,8 +263,11 @@ struct Options
     std::optional<std::string> readme;
     juce::String vst3 = TARN_VST3_BUNDLE;
     juce::String lv2 = TARN_LV2_BUNDLE;
+    juce::String emptyVst3 = TARN_EMPTY_VST3_BUNDLE;
+    juce::String emptyLv2 = TARN_EMPTY_LV2_BUNDLE;
     juce::String beforeVst3;
     std::string only;
+    std::string capacity;
 };
 
 std::string cpuModel()
@@ -328,6 +351,8 @@ int main (int argc, char** argv)
             const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
             options.beforeVst3 = dir.getChildFile ("VST3/Tarn480.vst3").getFullPathName();
         }
+        else if (a == "--capacity" && i + 1 < argc)
+            options.capacity = argv[++i];
         else if (a == "--only" && i + 1 < argc)
         {
             options.only = argv[++i];
@@ -335,7 +360,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR] [--only TEXT]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--repeats N] [--seconds S] [--readme PATH | --no-readme] [--bundles DIR] [--before DIR] [--only TEXT] [--capacity FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -354,6 +379,8 @@ int main (int argc, char** argv)
         }
         ~OwnHome() { folder.deleteRecursively(); }
     } ownHome;
+    // No window is opened: the run does not depend on a display that may go away under it.
+    unsetenv ("DISPLAY");
 
     juce::ScopedJuceInitialiser_GUI juce;
 #if defined(__SSE__)
@@ -365,6 +392,7 @@ int main (int argc, char** argv)
     Hosts hosts;
     {
         juce::FileSearchPath paths (juce::File (options.lv2).getParentDirectory().getFullPathName());
+        paths.add (juce::File (options.emptyLv2).getParentDirectory());
         for (const char* folder : { "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib/x86_64-linux-gnu/lv2" })
             if (juce::File (folder).isDirectory())
                 paths.add (juce::File (folder));
@@ -372,23 +400,30 @@ int main (int argc, char** argv)
     }
     const Source tarnVst3 { true, options.vst3 };
     const Source tarnLv2 { false, TARN_LV2_URI };
+    const Source emptyVst3 { true, options.emptyVst3 };
+    const Source emptyLv2 { false, TARN_EMPTY_LV2_URI };
 
     std::vector<Entry> entries;
-    entries.push_back ({ "Tarn 480 (VST3)", tarnVst3, {}, false, true });
-    entries.push_back ({ "Tarn 480 (LV2)", tarnLv2, {}, false, true });
-    entries.push_back ({ "Tarn 480 Dual (VST3)", tarnVst3, { { "Dual", 1.0f } }, false, true });
+    entries.push_back ({ "Tarn 480 (VST3)", tarnVst3, {}, false, true, true });
+    entries.push_back ({ "Tarn 480 (LV2)", tarnLv2, {}, false, true, true });
+    entries.push_back ({ "Tarn 480 Dual (VST3)", tarnVst3, { { "Dual", 1.0f } }, false, true, true });
     for (int program = 1; program < 6; ++program)
         entries.push_back ({ std::string ("Tarn 480 ") + kProgramNames[program] + " (VST3)", tarnVst3,
                              { { "Program", static_cast<float> (program) / 5.0f } }, false, true });
-    entries.push_back ({ "Tarn 480 power off (VST3)", tarnVst3, {}, true, true });
+    entries.push_back ({ "Tarn 480 power off (VST3)", tarnVst3, {}, true, true, true });
+    entries.push_back ({ "Tarn 480 power off (LV2)", tarnLv2, {}, true, true, true });
+    entries.push_back ({ "Tarn 480 silent (VST3)", tarnVst3, {}, false, true, true, true });
+    entries.push_back ({ "Tarn 480 empty twin (VST3)", emptyVst3, {}, false, true, true });
+    entries.push_back ({ "Tarn 480 empty twin (LV2)", emptyLv2, {}, false, true, true });
     if (options.beforeVst3.isNotEmpty())
     {
         const Source before { true, options.beforeVst3 };
-        entries.push_back ({ "Tarn 480 before (VST3)", before, {}, false, true });
-        entries.push_back ({ "Tarn 480 before, power off (VST3)", before, {}, true, true });
+        entries.push_back ({ "Tarn 480 before (VST3)", before, {}, false, true, true });
+        entries.push_back ({ "Tarn 480 before, power off (VST3)", before, {}, true, true, true });
+        entries.push_back ({ "Tarn 480 before, silent (VST3)", before, {}, false, true, true, true });
     }
     for (const auto& [name, source] : findPeers (hosts))
-        entries.push_back ({ name, source, {}, false, false });
+        entries.push_back ({ name, source, {}, false, false, name == kReferencePeer });
     if (! options.only.empty())
     {
         std::vector<Entry> chosen;
@@ -411,36 +446,45 @@ int main (int argc, char** argv)
         for (auto& v : channel)
             v = uniform (random);
 
-    // label -> rate -> best ns per frame
+    // label -> rate -> best ns per frame in blocks of kBlock; label -> block -> rate -> the same for
+    // the entries timed at every block size.
     std::map<std::string, std::map<double, double>> cost;
+    std::map<std::string, std::map<int, std::map<double, double>>> byBlock;
     std::map<double, size_t> heap;
     for (double rate : kRates)
     {
         std::vector<Running> running;
         for (const auto& e : entries)
         {
-            Running r;
-            r.entry = e;
-            const bool first = running.empty();
-            const size_t before = heapInUse();
-            if (! start (hosts, r, rate))
+            for (int block : kBlocks)
             {
-                if (e.tarn)
+                if (block != kBlock && ! e.everyBlock)
+                    continue;
+                Running r;
+                r.entry = e;
+                r.block = block;
+                const bool first = running.empty();
+                const size_t before = heapInUse();
+                if (! start (hosts, r, rate))
                 {
-                    std::fprintf (stderr, "Tarn 480 could not be loaded: build the VST3 and LV2 targets first\n");
-                    return 1;
+                    if (e.tarn)
+                    {
+                        std::fprintf (stderr, "Tarn 480 could not be loaded: build the VST3 and LV2 targets first\n");
+                        return 1;
+                    }
+                    break;
                 }
-                continue;
+                if (first)
+                    heap[rate] = heapInUse() - before;
+                running.push_back (std::move (r));
             }
-            if (first)
-                heap[rate] = heapInUse() - before;
-            running.push_back (std::move (r));
         }
 
-        // A second of warm-up each, so that fades have settled and the tails are full.
+        // A second of warm-up each, so that fades have settled and the tails are full; four of silence
+        // for the silent entries, longer than the hold after which Tarn 480 calls itself quiet.
         size_t offset = 0;
         for (auto& r : running)
-            render (r, noise, static_cast<long> (rate), offset);
+            render (r, noise, static_cast<long> (rate * (r.entry.silent ? 4 : 1)), offset);
 
         const auto frames = static_cast<long> (options.seconds * rate);
         for (int rep = 0; rep < options.repeats; ++rep)
@@ -448,8 +492,12 @@ int main (int argc, char** argv)
                 r.nsPerFrame.push_back (render (r, noise, frames, offset) * 1e9 / static_cast<double> (frames));
         for (auto& r : running)
         {
-            cost[r.entry.label][rate] = best (r.nsPerFrame);
-            std::printf ("%-36s %6.0f Hz %9.1f ns per frame\n", r.entry.label.c_str(), rate, cost[r.entry.label][rate]);
+            const double ns = best (r.nsPerFrame);
+            if (r.block == kBlock)
+                cost[r.entry.label][rate] = ns;
+            if (r.entry.everyBlock)
+                byBlock[r.entry.label][r.block][rate] = ns;
+            std::printf ("%-36s %6.0f Hz %4d frames %9.1f ns per frame\n", r.entry.label.c_str(), rate, r.block, ns);
             std::fflush (stdout);
         }
     }
@@ -538,6 +586,112 @@ int main (int argc, char** argv)
                 md << " (" << format ("%.3f", ns / cost[kReferencePeer][rate]) << ")";
         }
         md << " |\n";
+    }
+
+    // Small blocks: the entries timed at every block size.
+    if (byBlock.count (tarn) != 0 && byBlock.count (kReferencePeer) != 0)
+    {
+        const std::string tarnLv2Label = "Tarn 480 (LV2)";
+        auto perFrame = [&byBlock] (const std::string& label, int block, double rate) {
+            return byBlock[label][block][rate];
+        };
+        // The cost of one block, in microseconds.
+        auto perBlock = [&perFrame] (const std::string& label, int block, double rate) {
+            return perFrame (label, block, rate) * block * 1e-3;
+        };
+        md << "\n### Small blocks\n\nThe same run, Tarn 480, its empty twin (the same plug-in, parameters and "
+              "wrapper with an audio callback that returns at once: what the host and the format's wrapper cost "
+              "a block) and zita-rev1 also in blocks of 64, 32 and 16 frames. Tarn 480 over zita-rev1:\n\n";
+        md << "| Block | 44.1 kHz | 48 kHz | 96 kHz | Limit |\n|---|---|---|---|---|\n";
+        const std::map<int, std::string> limits { { 256, "0.8, 0.6, -" }, { 64, "0.9, 0.75, -" }, { 32, "0.9, 0.9, -" },
+                                                  { 16, "-" } };
+        for (const auto& label : { tarn, tarnLv2Label })
+            for (int block : kBlocks)
+            {
+                md << "| " << block << " frames, " << (label == tarn ? "VST3" : "LV2");
+                for (double rate : kRates)
+                    md << " | " << format ("%.3f", perFrame (label, block, rate) / perFrame (kReferencePeer, block, rate));
+                md << " | " << (label == tarn ? limits.at (block) : "-") << " |\n";
+            }
+
+        md << "\nThe cost of one block at 48 kHz, in microseconds:\n\n| Plug-in";
+        for (int block : kBlocks)
+            md << " | " << block << " frames";
+        md << " |\n|---";
+        for (size_t i = 0; i < std::size (kBlocks); ++i)
+            md << "|---";
+        md << "|\n";
+        for (const auto& e : entries)
+        {
+            if (byBlock.count (e.label) == 0)
+                continue;
+            md << "| " << e.label;
+            for (int block : kBlocks)
+                md << " | " << format ("%.2f", perBlock (e.label, block, 48000.0));
+            md << " |\n";
+        }
+
+        // The worst over every block size of a figure, at each rate.
+        auto worst = [] (auto figure) {
+            std::map<double, double> w;
+            for (double rate : kRates)
+            {
+                w[rate] = figure (kBlocks[0], rate);
+                for (int block : kBlocks)
+                    w[rate] = std::max (w[rate], figure (block, rate));
+            }
+            return w;
+        };
+        auto over = [&perBlock] (const std::string& label, const std::string& base) {
+            return [&perBlock, label, base] (int block, double rate) {
+                return perBlock (label, block, rate) - perBlock (base, block, rate);
+            };
+        };
+        // A running block's fixed share: its cost at 16 frames less 16 times its cost per frame at 256.
+        auto fixedShare = [&perBlock, &perFrame] (const std::string& label) {
+            std::map<double, double> f;
+            for (double rate : kRates)
+                f[rate] = perBlock (label, 16, rate) - 16 * perFrame (label, kBlock, rate) * 1e-3;
+            return f;
+        };
+        md << "\nTargets at small blocks, from the same run (the worst block size where a row covers several):\n\n"
+              "| Check | 44.1 kHz | 48 kHz | 96 kHz | Limit |\n|---|---|---|---|---|\n";
+        row ("Power off less the empty twin, VST3 (us per block)",
+             worst (over ("Tarn 480 power off (VST3)", "Tarn 480 empty twin (VST3)")), "0.3 us");
+        row ("Power off less the empty twin, LV2 (us per block)",
+             worst (over ("Tarn 480 power off (LV2)", "Tarn 480 empty twin (LV2)")), "0.3 us");
+        row ("Fixed share of a running block, VST3 (us)", fixedShare (tarn), "1 us");
+        row ("Fixed share of a running block, LV2 (us)", fixedShare (tarnLv2Label), "1 us");
+        row ("Empty twin's block, VST3 (us, at 16 frames)",
+             worst ([&perBlock] (int, double rate) { return perBlock ("Tarn 480 empty twin (VST3)", 16, rate); }), "-");
+        row ("Dual / one machine, every block size",
+             worst ([&perFrame, &tarn] (int block, double rate) {
+                 return perFrame ("Tarn 480 Dual (VST3)", block, rate) / perFrame (tarn, block, rate);
+             }),
+             "1.5");
+        for (int block : { 256, 64 })
+            row ("Silent / playing, " + std::to_string (block) + " frames",
+                 worst ([&perFrame, &tarn, block] (int, double rate) {
+                     return perFrame ("Tarn 480 silent (VST3)", block, rate) / perFrame (tarn, block, rate);
+                 }),
+                 "0.15");
+    }
+
+    if (! options.capacity.empty())
+    {
+        std::ifstream in (options.capacity);
+        std::string line;
+        std::vector<std::string> found;
+        while (std::getline (in, line))
+            if (! line.empty())
+                found.push_back (line);
+        md << "\n### Real-time capacity\n\nInstances that ran for 60 s without an xrun on a JACK server of the "
+              "run's own (dummy driver, real-time scheduling, 48 kHz, periods of 64 frames), each in jalv with a "
+              "sine at its input (`scripts/jack-capacity.py`), and the server's DSP load with half as many:\n\n";
+        if (found.empty())
+            md << "- not measured in this run (JACK or jalv missing, or the runs failed)\n";
+        for (const auto& f : found)
+            md << "- " << f << "\n";
     }
 
     md << "\nHeap of one plug-in instance (VST3) from before its creation to after prepareToPlay, with the "

@@ -1,9 +1,14 @@
 // A fixed amount of work for a profiler: the plug-in rendering noise for a given time, so that
 // instruction counts (valgrind --tool=callgrind) compare between builds. Usage:
 //
-//   profile_run SCENARIO RATE SECONDS     scenario: one, dual, extras, off, or a program number 0..5
+//   profile_run SCENARIO RATE SECONDS [BLOCK]
+//
+// scenario: one, dual, extras, off, silent (one machine fed silence), or a program number 0..5; blocks
+// of 256 frames unless BLOCK is given (the difference between two block sizes is the fixed cost of a
+// block).
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -20,15 +25,16 @@ void setPlain (KestrelProcessor& p, const char* id, float value)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf (stderr, "usage: %s one|dual|extras|off|0..5 RATE SECONDS\n", argv[0]);
+        std::fprintf (stderr, "usage: %s one|dual|extras|off|silent|0..5 RATE SECONDS [BLOCK]\n", argv[0]);
         return 2;
     }
     const std::string scenario = argv[1];
     const double rate = std::atof (argv[2]);
     const double seconds = std::atof (argv[3]);
-    constexpr int block = 256;
+    const int block = argc == 5 ? std::max (1, std::atoi (argv[4])) : 256;
+    const float level = scenario == "silent" ? 0.0f : 1.0f;
 
     juce::ScopedJuceInitialiser_GUI juce;
     KestrelProcessor p;
@@ -59,7 +65,7 @@ int main (int argc, char** argv)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < block; ++i)
-                buffer.setSample (ch, i, noise (random));
+                buffer.setSample (ch, i, level * noise (random));
         p.processBlock (buffer, midi);
         sink += buffer.getSample (0, 0);
     }

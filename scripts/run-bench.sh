@@ -23,6 +23,21 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/install-peers.sh"
 cmake --build "$build" --target peer_bench -j"$(nproc)"
+
+# Real-time capacity on a JACK dummy server of its own (48 kHz, 64 frames): Tarn 480's LV2 and
+# zita-rev1, each instance in jalv. The figures go into the README's section with the peer table.
+echo "== real-time capacity"
+capacity="$build/capacity.txt"
+: >"$capacity"
+lv2=$(ls -d "$build"/Tarn480_artefacts/*/LV2/Tarn480.lv2 | head -n 1)
+run_capacity() {
+  "$here/jack-capacity.py" --bundle "$1" --uri "$2" --label "$3" | tee "$build/capacity-$4.log" | tail -n 1 \
+    | grep ' instances for ' >>"$capacity" || true
+}
+run_capacity "$lv2" "https://orbis-audio.example/plugins/tarn480" "Tarn 480 (LV2)" tarn
+[ -d /usr/lib/lv2/gx_zita_rev1.lv2 ] && run_capacity /usr/lib/lv2/gx_zita_rev1.lv2 \
+  "http://guitarix.sourceforge.net/plugins/gx_zita_rev1_stereo#_zita_rev1_stereo" "zita-rev1" zita
+
 echo "== peer_bench"
 peer=$(ls "$build"/bench/peer_bench_artefacts/*/peer_bench | head -n 1)
-"$peer" 2>"$build/peer_bench.log" || { cat "$build/peer_bench.log" >&2; exit 1; }
+"$peer" --capacity "$capacity" 2>"$build/peer_bench.log" || { cat "$build/peer_bench.log" >&2; exit 1; }

@@ -20,6 +20,7 @@ juce::Array<juce::RangedAudioParameter*> coveredParameters (juce::AudioProcessor
                 covered.add (ranged);
     return covered;
 }
+thread_local KestrelProcessor* lastCreated = nullptr;
 } // namespace
 
 KestrelProcessor::KestrelProcessor()
@@ -37,6 +38,7 @@ KestrelProcessor::KestrelProcessor()
     for (size_t i = 0; i < params::kIds.size(); ++i)
         rawValues[i] = tree.getRawParameterValue (params::kIds[i]);
     addListener (this);
+    lastCreated = this;
 }
 
 KestrelProcessor::~KestrelProcessor()
@@ -149,18 +151,7 @@ void KestrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     stateBlock.read (data, sizeInBytes);
 }
 
-namespace
-{
-thread_local KestrelProcessor* lastCreated = nullptr;
-}
-
 KestrelProcessor* KestrelProcessor::takeLastCreated()
 {
     return std::exchange (lastCreated, nullptr);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    lastCreated = new KestrelProcessor();
-    return lastCreated;
 }

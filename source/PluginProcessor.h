@@ -47,8 +47,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The processor that the plug-in's factory function made last on the calling thread, handed out
-    // once (null after that): a format's entry point ties the instance it made to its processor.
+    // The processor made last on the calling thread (by the plug-in's factory function, when a format
+    // makes an instance), handed out once (null after that): a format's entry point ties the instance
+    // it made to its processor.
     static KestrelProcessor* takeLastCreated();
 
     // The parts the editor and the tools work with.

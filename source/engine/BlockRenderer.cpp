@@ -18,13 +18,6 @@ namespace
 {
 constexpr double kDualRampSeconds = 0.03;
 
-// A transport start clears the machines only after input and output have stayed below these levels
-// for BlockRenderer::kQuietHoldSeconds. With the converters' hiss on the output never falls
-// silent; its floor then sits above the hiss (-88 dBFS RMS from the loudest program).
-constexpr float kQuietInputPeak = 1.0e-5f;        // -100 dBFS
-constexpr double kQuietOutputRms = 1.0e-5;        // -100 dBFS
-constexpr double kQuietOutputRmsHiss = 1.0e-4;    // -80 dBFS
-
 // Raises peak to the largest magnitude of n samples and adds the sum of their squares to energy, eight
 // at a time: the largest is the same in any order, the sum is summed in eight parts (it only tells
 // whether the output is quiet).
@@ -120,7 +113,7 @@ int BlockRenderer::prepare (double sampleRate, int inputs, int outputs, const Bl
     hostRate = sampleRate;
     rampLength = std::max (1, static_cast<int> (std::lround (hostRate * kDualRampSeconds)));
     // The extras and the machines now hold what params gives: the next block works it out afresh.
-    derived.valid = false;
+    records.invalidate();
 
     sentParams2 = params.secondMachine (sentParams1);
     machine2.setParams (sentParams2);
@@ -142,46 +135,8 @@ int BlockRenderer::prepare (double sampleRate, int inputs, int outputs, const Bl
     dryR.prepare (dryLength);
 
     // Everything has just been cleared: the first transport start finds every tail gone.
-    quietHold = static_cast<int> (std::lround (sampleRate * kQuietHoldSeconds));
-    quietSamples = quietHold;
+    silence.prepare (sampleRate, outputs);
     return dryLength;
-}
-
-bool BlockRenderer::startsFromSilence (const Transport& transport, bool offline)
-{
-    const bool starts = (transport.playing && ! wasPlaying) || (offline && ! wasOffline);
-    wasPlaying = transport.playing;
-    wasOffline = offline;
-    return starts && quietSamples >= quietHold;
-}
-
-void BlockRenderer::trackQuiet (const BlockLevels& levels, int numSamples, bool noise)
-{
-    const double floor = noise ? kQuietOutputRmsHiss : kQuietOutputRms;
-    const double channels = numOuts;
-    const bool quiet = levels.inputPeak <= kQuietInputPeak
-                       && levels.outputEnergy <= floor * floor * channels * numSamples;
-    quietSamples = quiet ? std::min (quietHold, quietSamples + numSamples) : 0;
-    if (! quiet)
-        freshStartArmed = false;
-}
-
-int BlockRenderer::firstSound (const juce::AudioBuffer<float>& buffer) const noexcept
-{
-    int first = buffer.getNumSamples();
-    for (int ch = 0; ch < numIns; ++ch)
-    {
-        const float* in = buffer.getReadPointer (ch);
-        for (int i = 0; i < first; ++i)
-        {
-            if (std::abs (clearedIfNonFinite (in[i])) > kQuietInputPeak)
-            {
-                first = i;
-                break;
-            }
-        }
-    }
-    return first;
 }
 
 void BlockRenderer::clearMachinesAndDryLines() noexcept
@@ -206,19 +161,14 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
     if (buffer.getNumSamples() == 0 || numIns == 0 || buffer.getNumChannels() < numOuts)
         return;
 
-    // A render that starts from silence starts from a cleared state (what is left of the tails lies
-    // below the quiet levels) and is cleared again at its first sound.
-    if (startsFromSilence (transport, offline))
-    {
+    if (silence.beginBlock (transport, offline, params.on, params.flag (params::noise)) == SilenceGate::Start::clear)
         clearSound();
-        freshStartArmed = true;
-    }
     // Only a pending request is taken: the exchange alone would write the flag every block.
     const bool reset = resetPending.load (std::memory_order_relaxed) && resetPending.exchange (false, std::memory_order_acq_rel);
     if (reset)
     {
         clearMachinesAndDryLines();
-        quietSamples = quietHold;
+        silence.cleared();
     }
 
 
@@ -235,44 +185,31 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         feed2.moveTo (1.0f, rampLength);
     }
 
-    // What the parameters give is worked out again only when a parameter, the power or the tempo changed.
-    const bool changed = ! derived.valid || derived.on != params.on || derived.bpm != transport.bpm
-                         || std::memcmp (derived.values.data(), params.values.data(), sizeof (params.values)) != 0;
-    if (changed)
+    // A machine takes a record only when it changed, the extras their settings likewise: the same
+    // settings again leave them as they are.
+    if (records.update (params, transport))
     {
-        derived.values = params.values;
-        derived.on = params.on;
-        derived.bpm = transport.bpm;
-        derived.first = params.firstMachine();
-        derived.second = params.secondMachine (derived.first);
-        derived.extras = params.extras (transport);
-        derived.dual = params.dual();
-        derived.valid = true;
+        if (records.first() != sentParams1)
+        {
+            sentParams1 = records.first();
+            machine1.setParams (sentParams1);
+        }
+        if (records.second() != sentParams2)
+        {
+            sentParams2 = records.second();
+            machine2.setParams (sentParams2);
+        }
+        extras.set (records.extras());
     }
-    const auto& p1 = derived.first;
-    if (p1 != sentParams1)
-    {
-        machine1.setParams (p1);
-        sentParams1 = p1;
-    }
-    const auto& p2 = derived.second;
-    if (p2 != sentParams2)
-    {
-        machine2.setParams (p2);
-        sentParams2 = p2;
-    }
-
-    // The extras take settings only when they change: the same settings again leave them as they are.
-    if (changed)
-        extras.set (derived.extras);
     if (reset)
     {
         extras.reset();
         secondRunning = false;
     }
 
-    const auto& dual = derived.dual;
-    if (reset)
+    // While the machines sleep the ramps stand at their targets, as a fresh instance's do.
+    const auto& dual = records.dual();
+    if (reset || silence.asleep())
     {
         gain1.jump (dual.first);
         gain2.jump (dual.second);
@@ -296,6 +233,11 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         }
         secondRunning = true;
     }
+    if (silence.asleep())
+    {
+        feed1.jump (1.0f);
+        feed2.jump (1.0f);
+    }
 
     BlockLevels levels;
     if (! on && machine1.wet == 0.0f && machine1.dry == 1.0f)
@@ -306,13 +248,17 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
     {
         passThrough = false;
         const int n = buffer.getNumSamples();
-        const int onset = freshStartArmed ? firstSound (buffer) : n;
-        renderMain (buffer, 0, onset, levels);
+        const int onset = silence.waitsForSound() ? SilenceGate::firstSound (buffer, numIns) : n;
+        if (silence.asleep())
+            renderDry (buffer, 0, onset, machine1.dry, levels);
+        else
+            renderMain (buffer, 0, onset, levels);
         if (onset < n)
         {
-            // A render from silence begins at its first sound, wherever the host's blocks fall.
+            // A render from silence, and the machines after their sleep, begin at the first sound,
+            // wherever the host's blocks fall.
             clearSound();
-            freshStartArmed = false;
+            silence.sounded();
             renderMain (buffer, onset, n, levels);
         }
     }
@@ -321,7 +267,7 @@ void BlockRenderer::process (juce::AudioBuffer<float>& buffer, const BlockParams
         buffer.clear (ch, 0, buffer.getNumSamples());
 
     publishMeters (levels.outputPeak);
-    trackQuiet (levels, buffer.getNumSamples(), params.flag (params::noise));
+    silence.endBlock (levels.inputPeak, levels.outputEnergy, buffer.getNumSamples(), params.flag (params::noise));
 
     if (secondRunning && ! params.flag (params::dual) && gain1.remaining == 0 && gain2.remaining == 0
         && gain1.current == 1.0f && gain2.current == 0.0f)
@@ -426,9 +372,8 @@ void BlockRenderer::renderChunk (juce::AudioBuffer<float>& buffer, int start, in
         extras.applyWidthBlock (s.left.data(), s.right.data(), n);
 
     // The dry lines, then the mix, then the output's peak and energy, each over the chunk.
-    float keptPeak = 0.0f;
-    dryL.process (s.inL.data(), s.inL.data(), n, keptPeak);
-    dryR.process (s.inR.data(), s.inR.data(), n, keptPeak);
+    dryL.delay (s.inL.data(), n);
+    dryR.delay (s.inR.data(), n);
     float* const left = outLeft + start;
     float* const right = outRight + start;
     if (numOuts == 2)
@@ -464,18 +409,33 @@ void BlockRenderer::renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLe
         machine2.reset();
     }
     passThrough = true;
+    renderDry (buffer, 0, buffer.getNumSamples(), 1.0f, levels);
+}
 
+void BlockRenderer::renderDry (juce::AudioBuffer<float>& buffer, int start, int end, float gain, BlockLevels& levels)
+{
     // The right channel first: with one input channel it reads the buffer that the left one writes.
-    const int n = buffer.getNumSamples();
-    const float* inRight = buffer.getReadPointer (numIns - 1);
-    float* outRight = numOuts == 2 ? buffer.getWritePointer (1) : nullptr;
+    const int n = end - start;
+    if (n <= 0)
+        return;
+    const float* inRight = buffer.getReadPointer (numIns - 1) + start;
+    float* outRight = numOuts == 2 ? buffer.getWritePointer (1) + start : nullptr;
+    float* outLeft = buffer.getWritePointer (0) + start;
     float inputPeak = 0.0f;
     float blockPeak = dryR.process (inRight, outRight, n, inputPeak);
-    blockPeak = std::max (blockPeak, dryL.process (buffer.getReadPointer (0), buffer.getWritePointer (0), n, inputPeak));
-    levels.inputPeak = inputPeak;
-    levels.outputPeak = blockPeak;
+    blockPeak = std::max (blockPeak, dryL.process (outLeft, outLeft, n, inputPeak));
+    if (gain != 1.0f)
+    {
+        for (float* out : { outLeft, outRight })
+            if (out != nullptr)
+                for (int i = 0; i < n; ++i)
+                    out[i] *= gain;
+        blockPeak *= std::abs (gain);
+    }
+    levels.inputPeak = std::max (levels.inputPeak, inputPeak);
+    levels.outputPeak = std::max (levels.outputPeak, blockPeak);
     // An upper bound is enough for the quiet test: the block counts as quiet only below the floor.
-    levels.outputEnergy = static_cast<double> (blockPeak) * blockPeak * numOuts * n;
+    levels.outputEnergy += static_cast<double> (blockPeak) * blockPeak * numOuts * n;
 }
 
 void BlockRenderer::publishMeters (float blockPeak)

@@ -2,7 +2,9 @@
 
 #include "BlockParams.h"
 #include "DryLine.h"
+#include "ParamRecords.h"
 #include "Ramp.h"
+#include "SilenceGate.h"
 #include "extras/Extras.h"
 #include "machine/Machine.h"
 
@@ -12,8 +14,8 @@
 #include <atomic>
 
 // Everything the audio thread touches: the two machines, the extras chain, the Dual section's ramps, the
-// dry lines and the meters. It renders one host block at a time from a parameter snapshot and the
-// host's transport; nothing in process allocates, locks or waits.
+// dry lines, the silence gate and the meters. It renders one host block at a time from a parameter
+// snapshot and the host's transport; nothing in process allocates, locks or waits.
 class BlockRenderer
 {
 public:
@@ -24,11 +26,6 @@ public:
         std::atomic<float> outputPeak { 0.0f };
         std::atomic<int> clipCount { 0 };
     };
-
-    // How long input and output must stay silent before a transport start may clear the machines:
-    // longer than any sound can wait inside without reaching the output (Pre+ holds it at most 2 s,
-    // the programs' delays about a third of a second).
-    static constexpr double kQuietHoldSeconds = 3.0;
 
     // Sizes and clears everything for a rate and the channel counts (1 or 2 each) and returns the
     // latency in samples. Not on the audio thread.
@@ -61,13 +58,9 @@ private:
     void renderMain (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int end, BlockLevels& levels);
     void renderPassThrough (juce::AudioBuffer<float>& buffer, BlockLevels& levels);
+    // The dry path alone over samples [start, end): the input delayed, times gain; adds to levels.
+    void renderDry (juce::AudioBuffer<float>& buffer, int start, int end, float gain, BlockLevels& levels);
     void publishMeters (float blockPeak);
-    // Whether the host starts a render in this block (its transport starts, or an offline render
-    // begins) after nothing has sounded in or out for long enough that every tail is gone.
-    bool startsFromSilence (const Transport& transport, bool offline);
-    void trackQuiet (const BlockLevels& levels, int numSamples, bool noise);
-    // The first sample of the block with sound at the input, or the block's length.
-    int firstSound (const juce::AudioBuffer<float>& buffer) const noexcept;
     // Clears the machines (their random generators and sweeps with them) and the dry lines; with
     // clearSound the extras chain too, as a fresh instance starts.
     void clearMachinesAndDryLines() noexcept;
@@ -83,18 +76,7 @@ private:
         std::array<double, vr::Machine::kChunk> duck;
     };
     Scratch scratch;
-    // The records that the last block's parameters, power and tempo gave.
-    struct Derived
-    {
-        std::array<float, params::kCount> values {};
-        bool on = false;
-        std::optional<double> bpm;
-        vr::Params first, second;
-        vx::Settings extras;
-        DualTargets dual;
-        bool valid = false;
-    };
-    Derived derived;
+    ParamRecords records;
     vx::Extras extras;
     vr::Params sentParams1, sentParams2;
     Ramp gain1, gain2, seriesAmount;
@@ -115,17 +97,7 @@ private:
 
     std::atomic<bool> resetPending { false };
 
-    // Renders from silence repeat: when the host starts a render (its transport starts, or an offline
-    // render begins) after a long enough silence in and out, the machines are cleared at the render's
-    // first sound, so from there on their random generators, sweeps and hiss run exactly as a fresh
-    // instance's do, however the host cut its blocks or pre-rolled before. quietSamples counts host
-    // samples of that silence, up to quietHold; a clear sets it full. freshStartArmed waits for the
-    // first sound; any sound out before it (which a silence that long rules out) disarms it.
-    bool wasPlaying = false;
-    bool wasOffline = false;
-    bool freshStartArmed = false;
-    int quietSamples = 0;
-    int quietHold = 0;
+    SilenceGate silence;
 
     Meters levelMeters;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 void DryLine::prepare (int samples)
@@ -77,4 +78,38 @@ float DryLine::process (const float* in, float* out, int n, float& inputPeak) no
     pos = static_cast<int> ((static_cast<int64_t> (pos) + n) % size);
     laidFromStart = false;
     return out == nullptr ? 0.0f : moveClearingNonFinite (scratch.data(), out, fromLine);
+}
+
+void DryLine::delay (float* x, int n) noexcept
+{
+    const int size = length + 1;
+    const int fromLine = std::min (n, length);
+    const int readAt = pos + 1 == size ? 0 : pos + 1;
+    const int firstRead = std::min (fromLine, size - readAt);
+    const auto bytes = [] (int count) { return static_cast<size_t> (count) * sizeof (float); };
+
+    if (n >= size)
+    {
+        // As in process: the block's last inputs make the new line, laid out from its start; the
+        // first ones move on by the line's length, and the old line's oldest fill the block's start.
+        // The new line's peak is not known, so it counts as not laid out for process.
+        std::memcpy (spare.data() + 1, x + n - length, bytes (length));
+        spare[0] = x[n - size];
+        std::memmove (x + length, x, bytes (n - length));
+        std::memcpy (x, ring.data() + readAt, bytes (firstRead));
+        std::memcpy (x + firstRead, ring.data(), bytes (fromLine - firstRead));
+        std::swap (ring, spare);
+        pos = 0;
+        laidFromStart = false;
+        return;
+    }
+
+    std::memcpy (scratch.data(), ring.data() + readAt, bytes (firstRead));
+    std::memcpy (scratch.data() + firstRead, ring.data(), bytes (fromLine - firstRead));
+    const int firstWrite = std::min (n, size - pos);
+    std::memcpy (ring.data() + pos, x, bytes (firstWrite));
+    std::memcpy (ring.data(), x + firstWrite, bytes (n - firstWrite));
+    pos = static_cast<int> ((static_cast<int64_t> (pos) + n) % size);
+    laidFromStart = false;
+    std::memcpy (x, scratch.data(), bytes (fromLine));
 }

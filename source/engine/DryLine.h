@@ -16,6 +16,9 @@ public:
     // line alone). Returns the output's peak and raises inputPeak to the peak of the inputs the line
     // keeps (the block's last length + 1).
     float process (const float* in, float* out, int n, float& inputPeak) noexcept;
+    // The same in place for inputs that are finite already (guarded on their way into the block),
+    // without the peaks.
+    void delay (float* samples, int n) noexcept;
 
 private:
     // The line holds length + 1 samples: the place a sample is written is followed by the oldest one,

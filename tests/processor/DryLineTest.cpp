@@ -77,12 +77,13 @@ TEST (GuardedMove, EveryFormMatchesThePlainLoop)
 }
 
 // The line over blocks of any length, short and long, in place, apart and without an output, gives
-// each input back `length` samples later, cleared if it is not finite, and reports the peaks it says.
+// each input back `length` samples later, cleared if it is not finite, and reports the peaks it says;
+// likewise with every other block guarded before and delayed in place without the peaks.
 TEST (DryLine, MatchesASampleBySampleDelayInAnyBlocks)
 {
     const int blocks[] = { 1, 3, 256, 2, 70, 61, 60, 59, 1000, 5, 120, 121, 0, 4, 333, 1, 62 };
     for (int length : { 1, 5, 60 })
-        for (int layout = 0; layout < 3; ++layout)   // in place, apart, every third block with no output
+        for (int layout = 0; layout < 4; ++layout)   // in place, apart, every third block with no output, delay
         {
             SCOPED_TRACE (testing::Message() << "length " << length << ", layout " << layout);
             DryLine line;
@@ -97,10 +98,21 @@ TEST (DryLine, MatchesASampleBySampleDelayInAnyBlocks)
                     SCOPED_TRACE (testing::Message() << "block of " << n << " at " << at);
                     std::vector<float> block (input.begin() + static_cast<long> (at), input.begin() + static_cast<long> (at) + n);
                     std::vector<float> out (static_cast<size_t> (n), -1.0f);
-                    const bool silent = layout == 2 && index++ % 3 == 0;
-                    float* const target = silent ? nullptr : layout == 0 ? block.data() : out.data();
+                    const bool silent = layout == 2 && index % 3 == 0;
+                    const bool delayed = layout == 3 && index % 2 == 0;
+                    ++index;
+                    float* const target = silent ? nullptr : layout == 0 || delayed ? block.data() : out.data();
                     float inputPeak = 0.25f;
-                    const float peak = line.process (block.data(), target, n, inputPeak);
+                    float peak = 0.0f;
+                    if (delayed)
+                    {
+                        std::transform (block.begin(), block.end(), block.begin(), guarded);
+                        line.delay (block.data(), n);
+                    }
+                    else
+                    {
+                        peak = line.process (block.data(), target, n, inputPeak);
+                    }
 
                     float keptPeak = 0.25f, outputPeak = 0.0f;
                     for (int i = 0; i < n; ++i)
@@ -113,9 +125,12 @@ TEST (DryLine, MatchesASampleBySampleDelayInAnyBlocks)
                         if (target != nullptr)
                             ASSERT_EQ (target[i], expected) << "sample " << now;
                     }
-                    EXPECT_EQ (inputPeak, keptPeak);
-                    if (target != nullptr)
-                        EXPECT_EQ (peak, outputPeak);
+                    if (! delayed)
+                    {
+                        EXPECT_EQ (inputPeak, keptPeak);
+                        if (target != nullptr)
+                            EXPECT_EQ (peak, outputPeak);
+                    }
                     at += static_cast<size_t> (n);
                 }
             // A cleared line is silent again.

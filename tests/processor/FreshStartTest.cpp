@@ -129,8 +129,9 @@ TEST (FreshStart, RendersFromSilenceRepeatHoweverLongThePlugInRanBefore)
         }
     }
 
-    // Without a start the random parts run on: the same history gives another sound.
-    Session running (kCases[0].settings), fresh (kCases[0].settings);
+    // Without a start, while the hiss keeps the machines running, the random parts run on: the same
+    // history gives another sound.
+    Session running (kCases[1].settings), fresh (kCases[1].settings);
     running.transport.playing = fresh.transport.playing = true;
     running.render (kLoud);
     running.render (silence (seconds (20.0)));

@@ -45,13 +45,18 @@ public:
     }
 };
 
-TEST (RealtimeSafety, RendersFromSilenceNeitherAllocateNorLock)
+// With the hiss on the machines run through the silence; without it they sleep and wake at the sound.
+class FromSilence : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (FromSilence, RendersFromSilenceNeitherAllocateNorLock)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 500;
     ProcessorRig rig (2, 2);
     rig.set ("dual", 1.0f);
-    rig.set ("noise", 1.0f);
+    rig.set ("noise", GetParam());
     StartingTransport transport;
     rig->setPlayHead (&transport);
     rig.prepare (rate, block);
@@ -64,7 +69,7 @@ TEST (RealtimeSafety, RendersFromSilenceNeitherAllocateNorLock)
     {
         // Silence long enough for every tail to go, then the transport starts and sound begins mid-block.
         transport.playing = false;
-        const int quietBlocks = static_cast<int> ((BlockRenderer::kQuietHoldSeconds + 8.0) * rate / block);
+        const int quietBlocks = static_cast<int> ((SilenceGate::kHoldSeconds + 8.0) * rate / block);
         for (int b = 0; b < quietBlocks + 20; ++b)
         {
             if (b == quietBlocks)
@@ -82,6 +87,9 @@ TEST (RealtimeSafety, RendersFromSilenceNeitherAllocateNorLock)
     EXPECT_EQ (allocations.load() - allocationsBefore, 0) << "allocations in the audio callback";
     EXPECT_EQ (locks.load() - locksBefore, 0) << "locks in the audio callback";
 }
+
+INSTANTIATE_TEST_SUITE_P (RealtimeSafety, FromSilence, ::testing::Values (1.0f, 0.0f),
+                          [] (const auto& info) { return info.param > 0.5f ? std::string ("Hiss") : std::string ("NoHiss"); });
 
 struct Config { double rate; int ins, outs; };
 

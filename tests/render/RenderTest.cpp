@@ -169,8 +169,9 @@ TEST (Render, AutomaticTailStopsAtFortySeconds)
 {
     const double rate = 8000.0;
     render::RenderSettings settings;
-    settings.tailFloor = std::numeric_limits<float>::min();   // a 4.6 s reverb is still far above it at 40 s
-    const auto rendered = renderWith (presetOptions ("Big Hall 4.5"), testSignal (800, rate, 1), rate, settings);
+    // With the hiss on the machines never stop, and the output stays far above this floor at 40 s.
+    settings.tailFloor = std::numeric_limits<float>::min();
+    const auto rendered = renderWith (presetOptions ("Big Hall 4.5", { "noise=1" }), testSignal (800, rate, 1), rate, settings);
     EXPECT_EQ (rendered.tailLength, static_cast<int> (render::kMaxTail * rate));
     EXPECT_GT (peakAt (rendered.audio.channels, static_cast<size_t> (rendered.audio.length() - 1)), 0.0f);
 }

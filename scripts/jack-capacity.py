@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Real-time capacity: how many instances of an LV2 plug-in run on a JACK server without an xrun.
+
+A JACK server of this run's own (the dummy driver, real-time scheduling where the system allows it, its
+own server name, home and runtime folders) runs at RATE with a period of PERIOD frames. A sine source
+(jack_simple_client) feeds N instances of the plug-in, each in jalv without a window, a JACK client of
+its own; the server's log is read for xruns. The number of instances grows until a trial of TRIAL
+seconds sees an xrun, is narrowed down between the last clean number and the first that was not, and
+the largest clean number is confirmed for SECONDS seconds (a number that fails its confirmation is
+lowered until one passes). Then half that number runs again while jack_cpu_load reads the server's DSP
+load.
+
+    jack-capacity.py --bundle DIR --uri URI --label TEXT [--rate 48000] [--period 64] [--seconds 60]
+                     [--trial 10] [--start 4] [--most 96]
+
+Prints one line of figures (label, instances, the DSP load at half of them) and exits 0, or 77 when a
+program it needs is not installed. Never run by the tests: the machine it runs on must be otherwise idle
+for the figure to mean anything.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_simple_client", "jack_cpu_load", "jalv")
+WAIT = 30.0
+
+
+class Run:
+    """The processes of one trial, stopped together."""
+
+    def __init__(self, env, logs):
+        self.env, self.logs, self.processes = env, logs, []
+
+    def start(self, name, command, stdin=subprocess.DEVNULL):
+        log = open(os.path.join(self.logs, name + ".log"), "w")
+        process = subprocess.Popen(command, env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=stdin,
+                                   start_new_session=True)
+        process.log_path = log.name
+        log.close()
+        self.processes.append(process)
+        return process
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self.processes):
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+            if process.stdin is not None:
+                process.stdin.close()
+        self.processes = []
+
+
+def ports(env):
+    """The server's ports: name -> whether it is an input."""
+    text = subprocess.run(["jack_lsp", "-p"], env=env, capture_output=True, text=True, timeout=WAIT).stdout
+    found, name = {}, None
+    for line in text.splitlines():
+        if not line.startswith((" ", "\t")):
+            name = line.strip()
+        elif name is not None and "properties:" in line:
+            found[name] = "input" in line
+    return found
+
+
+def wait_for(what, test):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        if test():
+            return
+        time.sleep(0.2)
+    raise RuntimeError(f"gave up waiting for {what}")
+
+
+def xruns(path):
+    with open(path, errors="replace") as f:
+        return sum(1 for line in f if "XRun" in line or "xrun" in line.lower())
+
+
+def trial(args, count, seconds, measure_load=False):
+    """Runs count instances for seconds; returns (xruns, mean DSP load in percent or None)."""
+    logs = tempfile.mkdtemp(prefix="trial-", dir=args.root)
+    run = Run(args.env, logs)
+    try:
+        jackd = run.start("jackd", ["jackd", "-n", args.server, "-d", "dummy", "-r", str(args.rate),
+                                    "-p", str(args.period)])
+        wait_for("the JACK server", lambda: jackd.poll() is None and subprocess.run(
+            ["jack_lsp"], env=args.env, capture_output=True).returncode == 0)
+        run.start("source", ["jack_simple_client"])
+        for k in range(count):
+            # jalv reads commands from its input: kept open, it runs until stopped.
+            run.start(f"jalv{k}", ["jalv", "-x", "-n", f"fx{k}", args.uri], stdin=subprocess.PIPE)
+        wait_for(f"{count} instances' ports",
+                 lambda: all(any(p.startswith(f"fx{k}:") for p in ports(args.env)) for k in range(count)))
+        found = ports(args.env)
+        sources = sorted(p for p, is_input in found.items() if p.startswith("jack_simple_client:") and not is_input)
+        for k in range(count):
+            inputs = sorted(p for p, is_input in found.items() if p.startswith(f"fx{k}:") and is_input
+                            and "control" not in p and "events" not in p)
+            for i, port in enumerate(inputs[:2]):
+                subprocess.run(["jack_connect", sources[i % len(sources)], port], env=args.env, check=True,
+                               capture_output=True, timeout=WAIT)
+        time.sleep(2.0)   # loading and connecting settle
+        before = xruns(jackd.log_path)
+        load = None
+        if measure_load:
+            meter = run.start("load", ["stdbuf", "-oL", "jack_cpu_load"])
+        time.sleep(seconds)
+        counted = xruns(jackd.log_path) - before
+        if measure_load:
+            with open(meter.log_path, errors="replace") as f:
+                values = [float(v) for v in re.findall(r"DSP load ([0-9.]+)", f.read())]
+            load = sum(values) / len(values) if values else None
+        for process in run.processes[1:]:
+            if process.poll() is not None and process.returncode not in (0, None):
+                raise RuntimeError(f"a client quit during the trial:\n{open(process.log_path).read()[-2000:]}")
+        return counted, load
+    finally:
+        run.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--bundle", required=True, help="the folder of the plug-in's LV2 bundle")
+    parser.add_argument("--uri", required=True)
+    parser.add_argument("--label", required=True)
+    parser.add_argument("--rate", type=int, default=48000)
+    parser.add_argument("--period", type=int, default=64)
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--trial", type=float, default=10.0)
+    parser.add_argument("--start", type=int, default=4)
+    parser.add_argument("--most", type=int, default=96)
+    args = parser.parse_args()
+
+    missing = [p for p in PROGRAMS if shutil.which(p) is None]
+    if missing:
+        print(f"SKIP: not installed: {' '.join(missing)}")
+        return SKIP
+
+    args.root = tempfile.mkdtemp(prefix="jack-capacity-")
+    lv2 = os.path.join(args.root, "lv2")
+    os.makedirs(lv2)
+    bundle = os.path.abspath(args.bundle.rstrip("/"))
+    os.symlink(bundle, os.path.join(lv2, os.path.basename(bundle)))
+    args.server = f"capacity{os.getpid()}"
+    args.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER")}
+    args.env.update(HOME=os.path.join(args.root, "home"), XDG_RUNTIME_DIR=os.path.join(args.root, "runtime"),
+                    XDG_CONFIG_HOME=os.path.join(args.root, "config"), LV2_PATH=lv2, JACK_DEFAULT_SERVER=args.server,
+                    JACK_NO_AUDIO_RESERVATION="1")
+    for d in ("home", "config"):
+        os.makedirs(os.path.join(args.root, d))
+    os.makedirs(args.env["XDG_RUNTIME_DIR"], mode=0o700)
+
+    try:
+        # Grow, then narrow down between the last clean number and the first that was not.
+        clean, failed = 0, None
+        count = args.start
+        while count <= args.most:
+            found, _ = trial(args, count, args.trial)
+            print(f"  {args.label}: {count} instances, {args.trial:g} s: {found} xruns", flush=True)
+            if found:
+                failed = count
+                break
+            clean, count = count, count * 2
+        if failed is None:
+            failed = args.most + 1
+        while failed - clean > 1:
+            count = (clean + failed) // 2
+            found, _ = trial(args, count, args.trial)
+            print(f"  {args.label}: {count} instances, {args.trial:g} s: {found} xruns", flush=True)
+            clean, failed = (count, failed) if found == 0 else (clean, count)
+        # The clean number held for the whole time, or the largest below it that does.
+        while clean > 0:
+            found, _ = trial(args, clean, args.seconds)
+            print(f"  {args.label}: {clean} instances, {args.seconds:g} s: {found} xruns", flush=True)
+            if found == 0:
+                break
+            clean -= max(1, clean // 8)
+        half = max(1, clean // 2)
+        _, load = trial(args, half, min(args.seconds, 20.0), measure_load=True)
+        load_text = f"{load:.1f} %" if load is not None else "not read"
+        print(f"{args.label}: {clean} instances for {args.seconds:g} s without an xrun at {args.rate} Hz, "
+              f"{args.period} frames; DSP load with {half}: {load_text}", flush=True)
+        return 0
+    finally:
+        shutil.rmtree(args.root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
