@@ -372,6 +372,7 @@ def record_tail(env, metro, inputs, outputs, work, label):
 def start_jack(procs, env, server, period):
     jackd = procs.start("jackd", ["jackd", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(period)])
     wait_for("the JACK server", lambda: run(["jack_lsp"], env, check=False).strip(), process=jackd)
+    return jackd
 
 
 def count_xruns(path):
