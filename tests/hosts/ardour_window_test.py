@@ -273,6 +273,7 @@ def choose_size(env, process, procs, fmt, panel, percent):
     pill = (panel[1] + round(SIZE_PILL[0] * scale), panel[2] + round(SIZE_PILL[1] * scale))
     size = (PANEL_SIZE[0] * percent // 100, PANEL_SIZE[1] * percent // 100)
     watch = procs.start(f"xev-{fmt}-{percent}", ["xev", "-id", panel[0], "-event", "structure"])
+    time.sleep(0.5)  # xev has asked the server for the window's events
     try:
         for attempt in range(3):
             if not menus(env):
