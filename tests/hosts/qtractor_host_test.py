@@ -196,6 +196,9 @@ def run_qtractor(args, root, display, picture, problems):
         except subprocess.TimeoutExpired:
             raise Failure(f"Qtractor did not quit within {WAIT:.0f} s of being asked:\n" + read_tail(process.log_path))
         figures["status"] = gdb_outcome(process, "Qtractor")
+        if figures["status"] != 0:
+            problems.append(f"Qtractor asked to quit exited with status {figures['status']}:\n"
+                            + read_tail(process.log_path))
     finally:
         procs.stop_all()
         figures["xruns"] = count_xruns(os.path.join(root, "jackd.log"))
