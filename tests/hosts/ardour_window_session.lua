@@ -13,7 +13,7 @@ for i = 1, #arg do
 	opt[k] = v
 end
 
--- The backend: "JACK" for the running server the window test starts, or the Dummy one.
+-- The backend: the Dummy one unless another is named (the window test opens the session on JACK later).
 local backend = AudioEngine:set_backend(opt.backend or "None (Dummy)", "", "")
 assert(not backend:isnil(), "no backend " .. tostring(opt.backend))
 backend = nil

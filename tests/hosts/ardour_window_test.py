@@ -44,7 +44,7 @@ from ardour_session_test import ARDOUR_LIBS, Ardour, parse_results  # noqa: E402
 SKIP = 77
 ARDOUR_BINARY = os.path.join(ARDOUR_LIBS, "ardour-7.3.0~ds0")
 PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "ardour7-lua", "Xvfb", "openbox", "xprop",
-            "xdotool", "xwininfo", "import", "convert", "gdb")
+            "xev", "xdotool", "xwininfo", "import", "convert", "gdb")
 SESSION_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ardour_window_session.lua")
 SESSION_NAME = "tarn"
 PERIOD = 256
@@ -103,7 +103,11 @@ ENTRY_SIZE = (40, 10)
 # --- Ardour -------------------------------------------------------------------------------------------------
 
 def prepare(ardour, args, root):
-    """Ardour's private configuration and the session, made by the headless tool on the test's JACK server."""
+    """Ardour's private configuration and the session, made by the headless tool on its Dummy backend.
+
+    Not on the test's JACK server: there, the headless tool has been seen to lose the server while it
+    made the tracks (the server read a garbled request stream from it, parts of a port's metadata key
+    taken for requests, and closed the client), leaving a session without its tracks' monitoring."""
     config = os.path.join(ardour.env["XDG_CONFIG_HOME"], "ardour7")
     with open(os.path.join(config, "config"), "w") as f:
         f.write(USER_CONFIG.format(rate=RATE, period=PERIOD))
@@ -112,7 +116,7 @@ def prepare(ardour, args, root):
     # Ardour's mark that it has run before: without it, it opens its first-run wizard.
     open(os.path.join(config, ".a7"), "w").close()
     session = os.path.join(root, SESSION_NAME)
-    status, crash, output = ardour.run_luasession([SESSION_SCRIPT, "backend=JACK", f"dir={session}",
+    status, crash, output = ardour.run_luasession([SESSION_SCRIPT, f"dir={session}",
                                                    f"name={SESSION_NAME}", f"rate={RATE}", "vst3=Tarn 480",
                                                    f"lv2={args.lv2_uri}"])
     if crash is not None:
@@ -122,7 +126,17 @@ def prepare(ardour, args, root):
     tracks = parse_results(output).get("track", [])
     if sorted(tracks) != ["LV2 Tarn 480", "VST3 Tarn 480"]:
         raise Failure(f"the session's tracks hold {tracks}")
-    return os.path.join(session, SESSION_NAME + ".ardour")
+    # The session remembers the backend it was made on; Ardour, opening it on JACK, would stop at a
+    # dialog saying the device has changed. Without the hint it opens as a session made on JACK does.
+    path = os.path.join(session, SESSION_NAME + ".ardour")
+    with open(path) as f:
+        text = f.read()
+    text, hints = re.subn(r"\s*<EngineHints [^>]*/>", "", text)
+    if hints != 1:
+        raise Failure(f"the session file holds {hints} engine hints where one was expected")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
 
 
 def start_ardour(procs, env, session):
@@ -134,7 +148,11 @@ def start_ardour(procs, env, session):
 
 
 def check_running(process):
-    """Fails (or reports Ardour's own crash) if Ardour has stopped."""
+    """Fails (or reports Ardour's own crash) if Ardour has stopped; reports it as Ardour's fault when
+    the JACK server has closed its connection."""
+    if "CheckRead error" in read_tail(process.jackd.log_path, 100000):
+        raise HostCrash("the JACK server closed Ardour's connection: it read a garbled request stream "
+                        "from Ardour (see jackd.log)")
     if process.poll() is not None:
         gdb_outcome(process, "Ardour")
         raise Failure("Ardour quit on its own:\n" + read_tail(process.log_path))
@@ -240,34 +258,56 @@ def close_window(env, process, fmt, top):
     wait_for(f"{fmt}: the plug-in's window closing", gone)
 
 
-def choose_size(env, process, fmt, panel, percent):
-    """Chooses a size from the panel's size menu with the mouse; returns the windows once the panel has
-    that size. The framework's menu now and then lets a click through unheard, as it may for a user
-    too: the menu is opened and the item clicked again, up to three times."""
+def choose_size(env, process, procs, fmt, panel, percent):
+    """Chooses a size from the panel's size menu with the mouse; returns the windows once they have
+    settled after the panel took that size, and the sizes the panel's window took meanwhile.
+
+    The menu takes an item when it sees the button held over it and then released: it looks at the
+    pointer and the button on its own timer, which in the LV2 window runs only when Ardour gives the
+    plug-in's window its idle call. A click as quick as a program makes (press and release within a
+    millisecond) can fall between two looks and be lost, so the pointer rests on the item and the
+    button is held as a user's would be; the menu is opened and the item chosen again up to three
+    times. Whether the panel took the size is read from the X server's own account of its window's
+    sizes (xev), since the host may size it again at once."""
     scale = panel[3] / PANEL_SIZE[0]
     pill = (panel[1] + round(SIZE_PILL[0] * scale), panel[2] + round(SIZE_PILL[1] * scale))
     size = (PANEL_SIZE[0] * percent // 100, PANEL_SIZE[1] * percent // 100)
-    for attempt in range(3):
-        if not menus(env):
-            run(["xdotool", "mousemove", str(pill[0]), str(pill[1]), "click", "1"], env)
-        _, mx, my, mw, mh = wait_for(f"{fmt}: the size menu", lambda: menus(env))[0]
-        item = SIZE_ITEMS.index(percent)
-        x, y = mx + mw // 2, my + mh * (2 * item + 1) // (2 * len(SIZE_ITEMS))
-        # The menu takes a click on an item that the pointer has moved onto.
-        run(["xdotool", "mousemove", str(x), str(y - 2)], env)
-        time.sleep(0.3)
-        run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env)
-        try:
-            windows = settled(env, process, fmt, f"{fmt}: the panel at {percent} % from its size menu",
-                              lambda w: abs(w[1][3] - size[0]) <= 1 and abs(w[1][4] - size[1]) <= 1,
-                              timeout=5 if attempt < 2 else WAIT)
-            break
-        except Failure:
-            if attempt == 2:
-                raise
-    run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env)
-    time.sleep(1.0)  # the host's window follows the panel after the panel has resized
-    return plugin_windows(env, fmt)
+    watch = procs.start(f"xev-{fmt}-{percent}", ["xev", "-id", panel[0], "-event", "structure"])
+    time.sleep(0.5)  # xev has asked the server for the window's events
+    try:
+        for attempt in range(3):
+            if not menus(env):
+                run(["xdotool", "mousemove", str(pill[0]), str(pill[1]), "click", "1"], env)
+            _, mx, my, mw, mh = wait_for(f"{fmt}: the size menu", lambda: menus(env))[0]
+            item = SIZE_ITEMS.index(percent)
+            x, y = mx + mw // 2, my + mh * (2 * item + 1) // (2 * len(SIZE_ITEMS))
+            run(["xdotool", "mousemove", str(x), str(y - 2)], env)
+            time.sleep(0.3)
+            run(["xdotool", "mousemove", str(x), str(y)], env)
+            time.sleep(0.5)
+            run(["xdotool", "mousedown", "1"], env)
+            time.sleep(0.2)
+            run(["xdotool", "mouseup", "1"], env)
+            try:
+                wait_for(f"{fmt}: the panel at {percent} % from its size menu",
+                         lambda: any(abs(w - size[0]) <= 1 and abs(h - size[1]) <= 1 for w, h in sizes_seen(watch)),
+                         timeout=5 if attempt < 2 else WAIT)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env)
+        time.sleep(1.5)  # the host's window follows the panel after the panel has resized
+        windows = settled(env, process, fmt, f"{fmt}: the windows after the size menu")
+    finally:
+        procs.stop(watch)
+    return windows, sizes_seen(watch)
+
+
+def sizes_seen(watch):
+    """The sizes that xev saw the panel's window take, in order."""
+    return [(int(w), int(h)) for w, h in re.findall(r"ConfigureNotify event.*\n.*?width (\d+), height (\d+)",
+                                                     read_tail(watch.log_path, 100000))]
 
 
 def menus(env):
@@ -301,12 +341,13 @@ def run_ardour(args, root, display, picture, problems):
     procs = Processes(env, root)
     figures = {"cycles": {}, "sizes": {}}
     try:
-        start_jack(procs, env, server, PERIOD)
+        jackd = start_jack(procs, env, server, PERIOD)
         ardour.scan_vst3()
         session = prepare(ardour, args, root)
         process = start_ardour(procs, env, session)
-        main = main_window(env, process)
+        process.jackd = jackd
         try:
+            main = main_window(env, process)
             wait_for("Ardour's tracks on the JACK server", lambda: check_running(process) or "ardour:LV2/audio_out 2"
                      in run(["jack_lsp"], env, check=False), timeout=60)
         finally:
@@ -341,23 +382,38 @@ def run_ardour(args, root, display, picture, problems):
             shot = screenshot(env, panel, os.path.join(root, f"{fmt}-opened.png"))
             check_panel(f"{fmt}: first open", shot, picture, problems)
             run(["import", "-window", "root", os.path.join(root, f"{fmt}-screen.png")], env)
-            figures["sizes"][fmt] = [(100, top[3], top[4])]
+            figures["sizes"][fmt] = [(100, top[3], top[4], panel[3], panel[4])]
 
             for percent in (LARGER, 100):
-                top, panel = choose_size(env, process, fmt, panel, percent)
-                figures["sizes"][fmt].append((percent, top[3], top[4]))
+                (top, panel), seen = choose_size(env, process, procs, fmt, panel, percent)
                 label = f"{fmt}: at {percent} % from the size menu"
+                size = (PANEL_SIZE[0] * percent // 100, PANEL_SIZE[1] * percent // 100)
+                refitted = abs(panel[3] - size[0]) > 1 or abs(panel[4] - size[1]) > 1
+                figures["sizes"][fmt].append((percent, top[3], top[4], panel[3], panel[4]))
                 if percent == LARGER:
+                    if refitted:
+                        problems.append(f"{label}: the panel took {size[0]}x{size[1]} but is {panel[3]}x{panel[4]} "
+                                        f"now (its window's sizes: {seen})")
                     check_fit(label, top, panel, bar, problems)
                 else:
-                    check_inside(label, top, panel, problems, host="Ardour")
+                    # Ardour 7.3 keeps a plug-in window that the plug-in lets it resize at least as large
+                    # as it has been. Seen with the LV2: the panel takes 100 %, then Ardour's embedding
+                    # sizes it again to fill the window, which stays at its 125 % size, and the panel
+                    # (resizable) follows the host; with the VST3 the panel stays at 100 % in the corner.
+                    # Either way the panel shows whole, drawn at the size it has; filling the window
+                    # it must fit it exactly.
+                    if refitted:
+                        check_fit(f"{label}, sized by Ardour to its window", top, panel, bar, problems)
+                    else:
+                        check_inside(label, top, panel, problems, host="Ardour")
                 shot = screenshot(env, panel, os.path.join(root, f"{fmt}-{percent}.png"))
-                check_panel(label, shot, picture, problems, size=panel[3:], scale=percent / 100)
+                check_panel(label, shot, picture, problems, size=panel[3:], scale=panel[3] / PANEL_SIZE[0])
 
-            blank = 0
+            # Opened again, the panel has the size it was closed at.
+            blank, closed_at = 0, panel[3:]
             for cycle in range(CYCLES):
                 close_window(env, process, fmt, top)
-                top, panel = open_window(env, process, fmt, entry)
+                top, panel = open_window(env, process, fmt, entry, size=closed_at)
                 time.sleep(0.5)
                 shot = screenshot(env, panel, os.path.join(root, f"{fmt}-cycle.png"))
                 if spread(shot) < BLANK_SPREAD:
@@ -450,9 +506,9 @@ def main():
                 break
             except HostCrash as crash:
                 crashes += 1
-                print(f"  Ardour crashed ({crash}), attempt {attempt} of {ATTEMPTS}")
+                print(f"  Ardour failed on its own ({crash}), attempt {attempt} of {ATTEMPTS}")
         else:
-            problems.append(f"Ardour crashed in all {ATTEMPTS} attempts")
+            problems.append(f"Ardour failed on its own in all {ATTEMPTS} attempts")
     except Failure as e:
         problems.append(str(e))
     finally:
@@ -471,14 +527,15 @@ def print_summary(r, crashes, seconds):
             print(f"  {name}: {during:.1f} dBFS during the beep; tail {early:.1f} dB at {EARLY_WINDOW[0]}-"
                   f"{EARLY_WINDOW[1]} s, {late:.1f} dB at {LATE_WINDOW[0]}-{LATE_WINDOW[1]} s")
         for fmt, sizes in r["sizes"].items():
-            print(f"  {fmt}: Ardour's window " + ", ".join(f"{w}x{h} at {p} %" for p, w, h in sizes))
+            print(f"  {fmt}: Ardour's window (the panel) " + ", ".join(f"{w}x{h} ({pw}x{ph}) at {p} %"
+                                                                  for p, w, h, pw, ph in sizes))
         for fmt, (cycles, blank) in r["cycles"].items():
             print(f"  {fmt}: window closed and opened {cycles} times while playing, blank {blank} times")
         if r.get("flow"):
             print("  longest silence on the outputs while the windows came and went: "
                   + ", ".join(f"{s * 1000:.0f} ms" for s in r["flow"]))
         print(f"  xruns reported by the server: {r['xruns']}")
-    print(f"  Ardour crashes retried: {crashes}")
+    print(f"  Ardour's own failures retried (crashes, JACK connection lost): {crashes}")
     print(f"  total {seconds:.1f} s")
 
 

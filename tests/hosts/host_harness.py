@@ -163,10 +163,20 @@ GDB_SETUP = ["-ex", "set print thread-events off",
              "-ex", "handle SIGPIPE SIGUSR1 SIGUSR2 SIGINT SIGTERM SIGHUP nostop noprint pass"]
 
 
-def under_gdb(procs, env, command, label):
+def under_gdb(procs, env, command, label, **kwargs):
     """Starts a host under gdb, which prints the crashing thread's stack if it crashes."""
     return procs.start(label, ["gdb", "-q", "-batch", "-nx"] + GDB_SETUP + ["-ex", "run", "-ex", "bt", "--args"]
-                       + command, env=env)
+                       + command, env=env, **kwargs)
+
+
+def inferior(process):
+    """The process id of the program that gdb runs, or None while there is none."""
+    try:
+        with open(f"/proc/{process.pid}/task/{process.pid}/children") as f:
+            children = f.read().split()
+    except OSError:
+        return None
+    return int(children[0]) if children else None
 
 
 def gdb_outcome(process, host):
@@ -372,6 +382,7 @@ def record_tail(env, metro, inputs, outputs, work, label):
 def start_jack(procs, env, server, period):
     jackd = procs.start("jackd", ["jackd", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(period)])
     wait_for("the JACK server", lambda: run(["jack_lsp"], env, check=False).strip(), process=jackd)
+    return jackd
 
 
 def count_xruns(path):
