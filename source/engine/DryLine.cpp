@@ -82,6 +82,9 @@ float DryLine::process (const float* in, float* out, int n, float& inputPeak) no
 
 void DryLine::delay (float* x, int n) noexcept
 {
+    // An empty block moves nothing (and may come without any samples to point at).
+    if (n <= 0)
+        return;
     const int size = length + 1;
     const int fromLine = std::min (n, length);
     const int readAt = pos + 1 == size ? 0 : pos + 1;
