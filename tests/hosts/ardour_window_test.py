@@ -26,29 +26,25 @@ Exit status: 0 passed, 1 failed, 77 skipped (a program it needs is not installed
 import argparse
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-from host_harness import (BEEP_BPM, BEEP_MS, EARLY_WINDOW, LATE_WINDOW, MIN_DECAY_DB, MIN_EARLY_TAIL_DB, PANEL_SIZE,
-                          PICTURE, RATE, SCREEN, WAIT, Failure, HostCrash, Processes, check_inside, check_panel,
-                          count_xruns, find_host_windows, gdb_outcome, load_image, read_pcm_wav, read_tail,
-                          record_tail, run, screenshot, spread, start_display, start_jack, under_gdb, verdict,
-                          wait_for, BLANK_SPREAD)
+from host_harness import (BEEP_BPM, BEEP_MS, BLANK_SPREAD, EARLY_WINDOW, LATE_WINDOW, MIN_DECAY_DB, MIN_EARLY_TAIL_DB,
+                          PANEL_SIZE, PICTURE, RATE, SCREEN, SKIP, WAIT, Failure, HostCrash, Processes, check_inside,
+                          check_panel, count_xruns, find_host_windows, gdb_outcome, has_library, load_image,
+                          missing_programs, private_env, read_pcm_wav, read_tail, record_tail, run, screenshot,
+                          spread, start_display, start_jack, under_gdb, verdict, wait_for, with_retries)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "daw"))
 from ardour_session_test import ARDOUR_LIBS, Ardour, parse_results  # noqa: E402
 
-SKIP = 77
 ARDOUR_BINARY = os.path.join(ARDOUR_LIBS, "ardour-7.3.0~ds0")
 PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "ardour7-lua", "Xvfb", "openbox", "xprop",
             "xev", "xdotool", "xwininfo", "import", "convert", "gdb")
 SESSION_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ardour_window_session.lua")
 SESSION_NAME = "tarn"
 PERIOD = 256
-ATTEMPTS = 3            # runs of the whole scenario when Ardour crashes on its own
 CYCLES = 10             # closings and openings of each plug-in's window
 # The size menu's items (50 % to 200 %). The panel is made larger from it, and Ardour's window must
 # grow to fit it; then it is made 100 % again. Ardour 7.3 keeps a plug-in window that the plug-in allows
@@ -473,42 +469,26 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the screenshots and recordings after a pass")
     args = parser.parse_args()
 
-    missing = [p for p in PROGRAMS if shutil.which(p) is None] + ([] if os.path.exists(ARDOUR_BINARY)
-                                                                  else [ARDOUR_BINARY])
+    missing = missing_programs(PROGRAMS) + ([] if os.path.exists(ARDOUR_BINARY) else [ARDOUR_BINARY])
     if missing:
         print(f"SKIP: not installed: {' '.join(missing)}")
         return SKIP
     for bundle in (args.vst3, args.lv2):
-        if not any(f.endswith(".so") for _, _, files in os.walk(bundle) for f in files):
+        if not has_library(bundle):
             print(f"FAIL: no built bundle at {bundle}")
             return 1
 
     started = time.monotonic()
     os.makedirs(args.work, exist_ok=True)
     root = tempfile.mkdtemp(prefix="ardour-window-", dir=args.work)
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER", "SESSION_MANAGER")}
-    env.update(HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    env = private_env(root)
     problems, result, crashes = [], None, 0
     display_procs = Processes(env, root)
     try:
         display = start_display(display_procs, root)
         picture = load_image(os.path.join(args.pictures, PICTURE), env)
-        for attempt in range(1, ATTEMPTS + 1):
-            attempt_problems = []
-            try:
-                result = run_ardour(args, os.path.join(root, f"attempt-{attempt}"), display, picture, attempt_problems)
-                problems += attempt_problems
-                break
-            except Failure as e:
-                problems += attempt_problems + [str(e)]
-                break
-            except HostCrash as crash:
-                crashes += 1
-                print(f"  Ardour failed on its own ({crash}), attempt {attempt} of {ATTEMPTS}")
-        else:
-            problems.append(f"Ardour failed on its own in all {ATTEMPTS} attempts")
+        result, crashes = with_retries("", "Ardour", lambda work, p: run_ardour(args, work, display, picture, p),
+                                       root, problems)
     except Failure as e:
         problems.append(str(e))
     finally:

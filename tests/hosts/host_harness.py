@@ -4,6 +4,7 @@ real time."""
 
 import math
 import os
+import shutil
 import re
 import signal
 import struct
@@ -393,3 +394,49 @@ def count_xruns(path):
         return 0
 
 
+
+
+# --- A test's frame -------------------------------------------------------------------------------------------
+
+SKIP = 77
+ATTEMPTS = 3           # runs of one scenario when the host crashes (or fails) on its own
+
+
+def missing_programs(programs):
+    return [p for p in programs if shutil.which(p) is None]
+
+
+def has_library(bundle):
+    """Whether a built plug-in bundle holds its shared library."""
+    return any(f.endswith(".so") for _, _, files in os.walk(bundle) for f in files)
+
+
+def private_env(root, **extra):
+    """The environment of a test's programs: nothing of the caller's display, session or JACK server, a
+    home and runtime folder of the test's own."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER", "SESSION_MANAGER")}
+    env.update(HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"), **extra)
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return env
+
+
+def with_retries(label, host, run_host, root, problems):
+    """Runs a scenario, run_host(work folder, its problems), again when the host fails on its own
+    (HostCrash), ATTEMPTS times at most; the problems of the attempt that ends count. Returns its result
+    (None when none finished) and how many times the host failed."""
+    crashes = 0
+    for attempt in range(1, ATTEMPTS + 1):
+        attempt_problems = []
+        try:
+            result = run_host(os.path.join(root, f"attempt-{attempt}"), attempt_problems)
+            problems += attempt_problems
+            return result, crashes
+        except Failure as e:
+            problems += attempt_problems + [f"{label}{e}"]
+            return None, crashes
+        except HostCrash as crash:
+            crashes += 1
+            print(f"  {label}{host} failed on its own ({crash}), attempt {attempt} of {ATTEMPTS}")
+    problems.append(f"{label}{host} failed on its own in all {ATTEMPTS} attempts")
+    return None, crashes

@@ -27,24 +27,21 @@ Exit status: 0 passed, 1 failed, 77 skipped (a program it needs is not installed
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 from host_harness import (BEEP_BPM, BEEP_MS, EARLY_WINDOW, LATE_WINDOW, MIN_DECAY_DB, MIN_EARLY_TAIL_DB, PANEL_SIZE,
-                          PICTURE, RATE, SCREEN, WAIT, Failure, HostCrash, Processes, check_inside, check_panel,
-                          count_xruns, distance, find_host_windows, gdb_outcome, load_image, read_tail, record_tail,
-                          read_ppm, region_means, run, screenshot, start_display, start_jack, under_gdb, verdict,
-                          wait_for)
+                          PICTURE, RATE, SCREEN, SKIP, WAIT, Failure, Processes, check_inside, check_panel,
+                          count_xruns, distance, find_host_windows, gdb_outcome, has_library, load_image,
+                          missing_programs, private_env, read_ppm, read_tail, record_tail, region_means, run,
+                          screenshot, start_display, start_jack, under_gdb, verdict, wait_for, with_retries)
 
-SKIP = 77
 PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "jalv.gtk3", "jalv.qt5", "Xvfb", "openbox", "xprop", "xrdb",
             "xdotool", "xwininfo", "import", "convert", "gdb")
 
 PERIODS = (256, 64)
-ATTEMPTS = 3           # runs of one period's scenario when the host crashes on its own
 
 # The preset box, and how far its mean colour must move when another preset's name shows there.
 PRESET_BOX = (360, 30, 250, 32)
@@ -383,27 +380,23 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the screenshots and recordings after a pass")
     args = parser.parse_args()
 
-    missing = [p for p in PROGRAMS if shutil.which(p) is None]
+    missing = missing_programs(PROGRAMS)
     if missing:
         print(f"SKIP: not installed: {' '.join(missing)}")
         return SKIP
-    if not any(f.endswith(".so") for _, _, files in os.walk(args.lv2) for f in files):
+    if not has_library(args.lv2):
         print(f"FAIL: no built bundle at {args.lv2}")
         return 1
 
     started = time.monotonic()
     os.makedirs(args.work, exist_ok=True)
     root = tempfile.mkdtemp(prefix="jalv-", dir=args.work)
-    home, config, lv2_path = (os.path.join(root, d) for d in ("home", "config", "lv2"))
-    for d in (home, config, lv2_path):
+    config, lv2_path = (os.path.join(root, d) for d in ("config", "lv2"))
+    for d in (os.path.join(root, "home"), config, lv2_path):
         os.makedirs(d)
     os.symlink(os.path.abspath(args.lv2), os.path.join(lv2_path, os.path.basename(args.lv2.rstrip("/"))))
-    args.env = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER", "SESSION_MANAGER")}
-    args.env.update(HOME=home, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(root, "cache"),
-                    XDG_RUNTIME_DIR=os.path.join(root, "runtime"), LV2_PATH=lv2_path, JACK_NO_AUDIO_RESERVATION="1",
-                    NO_AT_BRIDGE="1")
-    os.makedirs(args.env["XDG_RUNTIME_DIR"], mode=0o700)
+    args.env = private_env(root, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(root, "cache"),
+                           LV2_PATH=lv2_path, JACK_NO_AUDIO_RESERVATION="1", NO_AT_BRIDGE="1")
 
     problems, results, crashes = [], {}, {}
     display_procs = Processes(args.env, root)
@@ -411,25 +404,15 @@ def main():
         display = start_display(display_procs, root)
         picture = load_image(os.path.join(args.pictures, PICTURE), args.env)
         args.presets = preset_uris(args.lv2)
-        runs = [(f"jalv.gtk3, period {period}", lambda attempt, period=period:
-                 run_period(period, args, attempt, display, picture, problems)) for period in PERIODS]
-        runs.append(("jalv.qt5, period 256", lambda attempt: run_qt5(args, attempt, display, picture, problems)))
+        runs = [(f"jalv.gtk3, period {period}", lambda work, p, period=period:
+                 run_period(period, args, work, display, picture, p)) for period in PERIODS]
+        runs.append(("jalv.qt5, period 256", lambda work, p: run_qt5(args, work, display, picture, p)))
         runs.append(("jalv.gtk3 at twice the scale, period 256",
-                     lambda attempt: run_hidpi(args, attempt, picture, problems)))
+                     lambda work, p: run_hidpi(args, work, picture, p)))
         for label, run_host in runs:
-            crashes[label] = 0
-            for attempt in range(1, ATTEMPTS + 1):
-                try:
-                    results[label] = run_host(os.path.join(root, f"attempt-{attempt}"))
-                    break
-                except Failure as e:
-                    problems.append(f"{label}: {e}")
-                    break
-                except HostCrash as crash:
-                    crashes[label] += 1
-                    print(f"  {label}: jalv crashed ({crash}), attempt {attempt} of {ATTEMPTS}")
-            else:
-                problems.append(f"{label}: jalv crashed in all {ATTEMPTS} attempts")
+            result, crashes[label] = with_retries(f"{label}: ", "jalv", run_host, root, problems)
+            if result is not None:
+                results[label] = result
     except Failure as e:
         problems.append(str(e))
     finally:

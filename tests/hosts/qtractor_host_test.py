@@ -21,7 +21,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (a program it needs is not installed
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -29,15 +28,14 @@ import tempfile
 import time
 
 from host_harness import (BEEP_BPM, BEEP_MS, EARLY_WINDOW, LATE_WINDOW, MIN_DECAY_DB, MIN_EARLY_TAIL_DB, PANEL_SIZE,
-                          PICTURE, RATE, WAIT, Failure, HostCrash, Processes, check_inside, check_panel, count_xruns,
-                          find_host_windows, gdb_outcome, load_image, read_tail, record_tail, run, screenshot,
-                          start_display, start_jack, under_gdb, verdict, wait_for, window_geometry, inferior)
+                          PICTURE, RATE, SKIP, WAIT, Failure, Processes, check_inside, check_panel, count_xruns,
+                          find_host_windows, gdb_outcome, has_library, inferior, load_image, missing_programs,
+                          private_env, read_tail, record_tail, run, screenshot, start_display, start_jack, under_gdb,
+                          verdict, wait_for, window_geometry, with_retries)
 
-SKIP = 77
 PROGRAMS = ("qtractor", "jackd", "jack_lsp", "jack_connect", "jack_metro", "jack_rec", "Xvfb", "openbox", "xprop",
             "xdotool", "xwininfo", "import", "convert", "gdb")
 PERIOD = 256
-ATTEMPTS = 3
 TRACK = "Tarn"
 # The track's plug-in entry in the track list, from the top-left corner of Qtractor's main window at its
 # first size (1024x768): the list's Bus column, below the bus's name.
@@ -215,44 +213,28 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the screenshots and recordings after a pass")
     args = parser.parse_args()
 
-    missing = [p for p in PROGRAMS if shutil.which(p) is None]
+    missing = missing_programs(PROGRAMS)
     if missing:
         print(f"SKIP: not installed: {' '.join(missing)}")
         return SKIP
     if not os.path.isfile(args.no_sequencer):
         print(f"FAIL: not built: {args.no_sequencer}")
         return 1
-    if not any(f.endswith(".so") for _, _, files in os.walk(args.lv2) for f in files):
+    if not has_library(args.lv2):
         print(f"FAIL: no built bundle at {args.lv2}")
         return 1
 
     started = time.monotonic()
     os.makedirs(args.work, exist_ok=True)
     root = tempfile.mkdtemp(prefix="qtractor-", dir=args.work)
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER", "SESSION_MANAGER")}
-    env.update(HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    env = private_env(root)
     problems, result, crashes = [], None, 0
     display_procs = Processes(env, root)
     try:
         display = start_display(display_procs, root)
         picture = load_image(os.path.join(args.pictures, PICTURE), env)
-        for attempt in range(1, ATTEMPTS + 1):
-            attempt_problems = []
-            try:
-                result = run_qtractor(args, os.path.join(root, f"attempt-{attempt}"), display, picture,
-                                      attempt_problems)
-                problems += attempt_problems
-                break
-            except Failure as e:
-                problems += attempt_problems + [str(e)]
-                break
-            except HostCrash as crash:
-                crashes += 1
-                print(f"  Qtractor crashed ({crash}), attempt {attempt} of {ATTEMPTS}")
-        else:
-            problems.append(f"Qtractor crashed in all {ATTEMPTS} attempts")
+        result, crashes = with_retries("", "Qtractor",
+                                       lambda work, p: run_qtractor(args, work, display, picture, p), root, problems)
     except Failure as e:
         problems.append(str(e))
     finally:
