@@ -22,6 +22,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BenchStages.h"
+#include "PluginLoading.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,10 @@
 
 namespace
 {
+using bench::Hosts;
+using bench::load;
+using bench::Source;
+
 constexpr int kBlock = 256;
 // The block sizes of players who record or play live, and the main table's.
 constexpr int kBlocks[] { 256, 64, 32, 16 };
@@ -92,39 +97,6 @@ std::string format (const char* f, double v)
     char text[64];
     std::snprintf (text, sizeof text, f, v);
     return text;
-}
-
-// How a plug-in is found: a VST3 bundle's file, or an LV2 URI (its folder on the search path).
-struct Source
-{
-    bool vst3 = false;
-    juce::String location;
-};
-
-// The two hosts, one each for the whole run: an LV2 host knows the plug-ins of the folders it was
-// given, by URI.
-struct Hosts
-{
-    juce::VST3PluginFormat vst3;
-    juce::LV2PluginFormat lv2;
-    juce::StringArray lv2Uris;
-};
-
-std::unique_ptr<juce::AudioPluginInstance> load (Hosts& hosts, const Source& source, double rate, int block)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    juce::AudioPluginFormat& host = source.vst3 ? static_cast<juce::AudioPluginFormat&> (hosts.vst3) : hosts.lv2;
-    host.findAllTypesForFile (found, source.location);
-    if (found.isEmpty())
-    {
-        std::fprintf (stderr, "no plug-in at %s\n", source.location.toRawUTF8());
-        return nullptr;
-    }
-    juce::String error;
-    auto instance = host.createInstanceFromDescription (*found[0], rate, block, error);
-    if (instance == nullptr)
-        std::fprintf (stderr, "could not load %s: %s\n", source.location.toRawUTF8(), error.toRawUTF8());
-    return instance;
 }
 
 // Finds the installed peers by name among the LV2 plug-ins the host knows; a description is asked for
@@ -186,12 +158,7 @@ bool start (Hosts& hosts, Running& r, double rate)
     if (r.instance == nullptr)
         return false;
     auto& p = *r.instance;
-    // Stereo in and out where the plug-in takes it; a mono-input peer keeps its own layout.
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    p.enableAllBuses();
-    p.setBusesLayout (stereo);
+    bench::askForStereo (p);
     // The settings before preparing, as a host restores a session (Dual then starts with both machines
     // cleared together), and again after it: the framework's LV2 host makes the instance anew there.
     auto settle = [&r, &p] {
@@ -393,10 +360,7 @@ int main (int argc, char** argv)
     {
         juce::FileSearchPath paths (juce::File (options.lv2).getParentDirectory().getFullPathName());
         paths.add (juce::File (options.emptyLv2).getParentDirectory());
-        for (const char* folder : { "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib/x86_64-linux-gnu/lv2" })
-            if (juce::File (folder).isDirectory())
-                paths.add (juce::File (folder));
-        hosts.lv2Uris = hosts.lv2.searchPathsForPlugins (paths, true, false);
+        hosts.searchLv2 (paths);
     }
     const Source tarnVst3 { true, options.vst3 };
     const Source tarnLv2 { false, TARN_LV2_URI };
@@ -686,10 +650,11 @@ int main (int argc, char** argv)
             if (! line.empty())
                 found.push_back (line);
         md << "\n### Real-time capacity\n\nInstances that ran for 60 s without an xrun on a JACK server of the "
-              "run's own (dummy driver, real-time scheduling, 48 kHz, periods of 64 frames), each in jalv with a "
-              "sine at its input (`scripts/jack-capacity.py`), and the server's DSP load with half as many:\n\n";
+              "run's own (dummy driver, real-time scheduling at priority 80, 48 kHz, periods of 64 frames), all in one "
+              "real-time host as a DAW runs the plug-ins of that many tracks, each fed stereo noise "
+              "(`scripts/jack-capacity.py`, `bench/RealtimeHost.cpp`), and the server's DSP load with half as many:\n\n";
         if (found.empty())
-            md << "- not measured in this run (JACK or jalv missing, or the runs failed)\n";
+            md << "- not measured in this run (JACK or its headers missing, or the runs failed)\n";
         for (const auto& f : found)
             md << "- " << f << "\n";
     }

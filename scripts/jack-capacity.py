@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
-"""Real-time capacity: how many instances of an LV2 plug-in run on a JACK server without an xrun.
+"""Real-time capacity: how many instances of a plug-in run on a JACK server without an xrun.
 
-A JACK server of this run's own (the dummy driver, real-time scheduling where the system allows it, its
-own server name, home and runtime folders) runs at RATE with a period of PERIOD frames. A sine source
-(jack_simple_client) feeds N instances of the plug-in, each in jalv without a window, a JACK client of
-its own; the server's log is read for xruns. The number of instances grows until a trial of TRIAL
-seconds sees an xrun, is narrowed down between the last clean number and the first that was not, and
-the largest clean number is confirmed for SECONDS seconds (a number that fails its confirmation is
-lowered until one passes). Then half that number runs again while jack_cpu_load reads the server's DSP
-load.
+A JACK server of this run's own (the dummy driver, real-time scheduling at priority 80, its own server
+name, home and runtime folders) runs at RATE with a period of PERIOD frames. One real-time host
+(bench's realtime_host, a JACK client) runs N instances of the plug-in on stereo noise in the server's
+blocks, as a DAW runs the plug-ins of N tracks, and counts the xruns the server reports. The number
+of instances grows until a trial of TRIAL seconds sees an xrun, is narrowed down between the last clean
+number and the first that was not, and the largest clean number is confirmed for SECONDS seconds (a
+number that fails its confirmation is lowered until one passes). Then half that number runs again
+while the host reads the server's DSP load.
 
-    jack-capacity.py --bundle DIR --uri URI --label TEXT [--rate 48000] [--period 64] [--seconds 60]
-                     [--trial 10] [--start 4] [--most 96]
+    jack-capacity.py --host PROGRAM (--vst3 BUNDLE | --lv2 BUNDLE --uri URI) --label TEXT [--rate 48000]
+                     [--period 64] [--seconds 60] [--trial 10] [--start 8] [--most 2048]
 
 Prints one line of figures (label, instances, the DSP load at half of them) and exits 0, or 77 when a
 program it needs is not installed. Never run by the tests: the machine it runs on must be otherwise idle
@@ -29,7 +29,7 @@ import tempfile
 import time
 
 SKIP = 77
-PROGRAMS = ("jackd", "jack_lsp", "jack_connect", "jack_simple_client", "jack_cpu_load", "jalv")
+PROGRAMS = ("jackd", "jack_lsp")
 WAIT = 30.0
 
 
@@ -92,59 +92,42 @@ def xruns(path):
         return sum(1 for line in f if "XRun" in line or "xrun" in line.lower())
 
 
-def trial(args, count, seconds, measure_load=False):
-    """Runs count instances for seconds; returns (xruns, mean DSP load in percent or None)."""
+def trial(args, count, seconds):
+    """Runs count instances for seconds; returns (xruns, mean DSP load in percent)."""
     logs = tempfile.mkdtemp(prefix="trial-", dir=args.root)
     run = Run(args.env, logs)
     try:
-        jackd = run.start("jackd", ["jackd", "-n", args.server, "-d", "dummy", "-r", str(args.rate),
+        jackd = run.start("jackd", ["jackd", "-n", args.server, "-R", "-P", "80", "-d", "dummy", "-r", str(args.rate),
                                     "-p", str(args.period)])
         wait_for("the JACK server", lambda: jackd.poll() is None and subprocess.run(
             ["jack_lsp"], env=args.env, capture_output=True).returncode == 0)
-        run.start("source", ["jack_simple_client"])
-        for k in range(count):
-            # jalv reads commands from its input: kept open, it runs until stopped.
-            run.start(f"jalv{k}", ["jalv", "-x", "-n", f"fx{k}", args.uri], stdin=subprocess.PIPE)
-        wait_for(f"{count} instances' ports",
-                 lambda: all(any(p.startswith(f"fx{k}:") for p in ports(args.env)) for k in range(count)))
-        found = ports(args.env)
-        sources = sorted(p for p, is_input in found.items() if p.startswith("jack_simple_client:") and not is_input)
-        for k in range(count):
-            inputs = sorted(p for p, is_input in found.items() if p.startswith(f"fx{k}:") and is_input
-                            and "control" not in p and "events" not in p)
-            for i, port in enumerate(inputs[:2]):
-                subprocess.run(["jack_connect", sources[i % len(sources)], port], env=args.env, check=True,
-                               capture_output=True, timeout=WAIT)
-        time.sleep(2.0)   # loading and connecting settle
-        before = xruns(jackd.log_path)
-        load = None
-        if measure_load:
-            meter = run.start("load", ["stdbuf", "-oL", "jack_cpu_load"])
-        time.sleep(seconds)
-        counted = xruns(jackd.log_path) - before
-        if measure_load:
-            with open(meter.log_path, errors="replace") as f:
-                values = [float(v) for v in re.findall(r"DSP load ([0-9.]+)", f.read())]
-            load = sum(values) / len(values) if values else None
-        for process in run.processes[1:]:
-            if process.poll() is not None and process.returncode not in (0, None):
-                raise RuntimeError(f"a client quit during the trial:\n{open(process.log_path).read()[-2000:]}")
-        return counted, load
+        plugin = ["vst3", args.vst3] if args.vst3 else ["lv2", args.uri, "--lv2-path", args.lv2_folder]
+        host = run.start("host", [args.host] + plugin + ["--instances", str(count), "--seconds", str(seconds)])
+        # Making the instances takes a while before the host's own settling and measuring time.
+        host.wait(seconds + WAIT + count * 0.5)
+        with open(host.log_path, errors="replace") as f:
+            text = f.read()
+        found = re.search(r"instances \d+ xruns (\d+) load ([0-9.]+)", text)
+        if host.returncode != 0 or found is None:
+            raise RuntimeError(f"the host failed:\n{text[-2000:]}")
+        return int(found.group(1)), float(found.group(2))
     finally:
         run.stop()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--bundle", required=True, help="the folder of the plug-in's LV2 bundle")
-    parser.add_argument("--uri", required=True)
+    parser.add_argument("--host", required=True, help="the real-time host program (realtime_host)")
+    parser.add_argument("--vst3", help="the plug-in's VST3 bundle")
+    parser.add_argument("--lv2", help="the folder of the plug-in's LV2 bundle")
+    parser.add_argument("--uri", help="the LV2 plug-in's URI")
     parser.add_argument("--label", required=True)
     parser.add_argument("--rate", type=int, default=48000)
     parser.add_argument("--period", type=int, default=64)
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--trial", type=float, default=10.0)
-    parser.add_argument("--start", type=int, default=4)
-    parser.add_argument("--most", type=int, default=96)
+    parser.add_argument("--start", type=int, default=8)
+    parser.add_argument("--most", type=int, default=2048)
     args = parser.parse_args()
 
     missing = [p for p in PROGRAMS if shutil.which(p) is None]
@@ -152,15 +135,20 @@ def main():
         print(f"SKIP: not installed: {' '.join(missing)}")
         return SKIP
 
+    if bool(args.vst3) == bool(args.lv2) or (args.lv2 and not args.uri):
+        parser.error("give --vst3 BUNDLE, or --lv2 BUNDLE with --uri URI")
     args.root = tempfile.mkdtemp(prefix="jack-capacity-")
+    # The LV2 host searches a folder that holds only the bundle asked for (and the system's folders).
     lv2 = os.path.join(args.root, "lv2")
     os.makedirs(lv2)
-    bundle = os.path.abspath(args.bundle.rstrip("/"))
-    os.symlink(bundle, os.path.join(lv2, os.path.basename(bundle)))
+    if args.lv2:
+        bundle = os.path.abspath(args.lv2.rstrip("/"))
+        os.symlink(bundle, os.path.join(lv2, os.path.basename(bundle)))
+    args.lv2_folder = lv2
     args.server = f"capacity{os.getpid()}"
     args.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "JACK_DEFAULT_SERVER")}
     args.env.update(HOME=os.path.join(args.root, "home"), XDG_RUNTIME_DIR=os.path.join(args.root, "runtime"),
-                    XDG_CONFIG_HOME=os.path.join(args.root, "config"), LV2_PATH=lv2, JACK_DEFAULT_SERVER=args.server,
+                    XDG_CONFIG_HOME=os.path.join(args.root, "config"), JACK_DEFAULT_SERVER=args.server,
                     JACK_NO_AUDIO_RESERVATION="1")
     for d in ("home", "config"):
         os.makedirs(os.path.join(args.root, d))
@@ -192,8 +180,8 @@ def main():
                 break
             clean -= max(1, clean // 8)
         half = max(1, clean // 2)
-        _, load = trial(args, half, min(args.seconds, 20.0), measure_load=True)
-        load_text = f"{load:.1f} %" if load is not None else "not read"
+        _, load = trial(args, half, min(args.seconds, 20.0))
+        load_text = f"{load:.1f} %"
         print(f"{args.label}: {clean} instances for {args.seconds:g} s without an xrun at {args.rate} Hz, "
               f"{args.period} frames; DSP load with {half}: {load_text}", flush=True)
         return 0

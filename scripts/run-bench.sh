@@ -25,14 +25,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 cmake --build "$build" --target peer_bench -j"$(nproc)"
 
 # Real-time capacity on a JACK dummy server of its own (48 kHz, 64 frames): Tarn 480's LV2 and
-# zita-rev1, each instance in jalv. The figures go into the README's section with the peer table.
+# zita-rev1, as LV2s, all instances of one in one real-time host. The figures go into the README's section
+# with the peer table.
 echo "== real-time capacity"
 capacity="$build/capacity.txt"
 : >"$capacity"
 lv2=$(ls -d "$build"/Tarn480_artefacts/*/LV2/Tarn480.lv2 | head -n 1)
+cmake --build "$build" --target realtime_host -j"$(nproc)"
+host=$(ls "$build"/bench/realtime_host_artefacts/*/realtime_host | head -n 1)
 run_capacity() {
-  "$here/jack-capacity.py" --bundle "$1" --uri "$2" --label "$3" | tee "$build/capacity-$4.log" | tail -n 1 \
-    | grep ' instances for ' >>"$capacity" || true
+  "$here/jack-capacity.py" --host "$host" --lv2 "$1" --uri "$2" --label "$3" | tee "$build/capacity-$4.log" \
+    | tail -n 1 | grep ' instances for ' >>"$capacity" || true
 }
 run_capacity "$lv2" "https://orbis-audio.example/plugins/tarn480" "Tarn 480 (LV2)" tarn
 [ -d /usr/lib/lv2/gx_zita_rev1.lv2 ] && run_capacity /usr/lib/lv2/gx_zita_rev1.lv2 \
