@@ -41,3 +41,13 @@ inline bool hasAvx2AndFma() noexcept { return false; }
 inline bool hasAvx512() noexcept { return false; }
 #endif
 } // namespace vr::cpu
+
+// A function compiled twice, for plain x86-64 and for processors with AVX2 (x86-64-v3), the copy to
+// run chosen once when the program loads (where the system's loader can choose: ELF). The library is
+// compiled without fused multiply-adds, so both copies do the same operations in the same order and
+// give the same samples; the second has the three-operand instructions and more registers.
+#if VR_CPU_DISPATCH && defined(__ELF__) && ! defined(__clang__)
+#define VR_CLONED __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define VR_CLONED
+#endif

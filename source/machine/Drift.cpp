@@ -1,5 +1,6 @@
 #include "Drift.h"
 
+#include "Cpu.h"
 #include "Pair.h"
 #include "Xorshift.h"
 
@@ -41,9 +42,10 @@ void Drift::startGlide() noexcept
 
 namespace
 {
-// Ticks that start no glide, two generators side by side in each pair of lanes.
+// Ticks that start no glide, two generators side by side in each pair of lanes; inlined into each copy
+// of tickFour.
 template <bool keep>
-void glideFour (std::array<Drift, 4>& g, int n, double (*smooth)[4]) noexcept
+[[gnu::always_inline]] inline void glideFour (std::array<Drift, 4>& g, int n, double (*smooth)[4]) noexcept
 {
     Pair value[2] { Pair::of (g[0].value, g[1].value), Pair::of (g[2].value, g[3].value) };
     Pair mean[2] { Pair::of (g[0].smooth, g[1].smooth), Pair::of (g[2].smooth, g[3].smooth) };
@@ -72,7 +74,7 @@ void glideFour (std::array<Drift, 4>& g, int n, double (*smooth)[4]) noexcept
 }
 } // namespace
 
-void tickFour (std::array<Drift, 4>& generators, int n, double (*smooth)[4]) noexcept
+VR_CLONED void tickFour (std::array<Drift, 4>& generators, int n, double (*smooth)[4]) noexcept
 {
     for (int done = 0; done < n;)
     {

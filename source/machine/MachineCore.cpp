@@ -127,7 +127,7 @@ void Machine::run48 (const float* in, float* outL, float* outR, int n) noexcept
     filterOutput (outL, outR, n);
 }
 
-void Machine::filterAndConvert (const float* in, int n) noexcept
+VR_CLONED void Machine::filterAndConvert (const float* in, int n) noexcept
 {
     // The input filter on every sample, keeping those of the core steps: the samples where oddSample
     // is false, the first of them at `first`.
@@ -194,7 +194,7 @@ void Machine::runCore (int n) noexcept
     }
 }
 
-void Machine::chainOutput (int n) noexcept
+VR_CLONED void Machine::chainOutput (int n) noexcept
 {
     const int steps = coreSteps (n);
     const OutputChain chain = outputChainSetup();
@@ -204,7 +204,7 @@ void Machine::chainOutput (int n) noexcept
     storeOutputStates (states);
 }
 
-void Machine::filterOutput (float* outL, float* outR, int n) noexcept
+VR_CLONED void Machine::filterOutput (float* outL, float* outR, int n) noexcept
 {
     // In between the core steps the output filter gets zeros.
     const int first = firstCoreStep();
@@ -431,7 +431,7 @@ void Machine::skipSteady (int n, double (*smooth)[4]) noexcept
     tickFour (drift, n, smooth);
 }
 
-void Machine::reverbSteps (const float* d, double* out, int n) noexcept
+VR_CLONED void Machine::reverbSteps (const float* d, double* out, int n) noexcept
 {
     constexpr int most = Reverb::kMostSteps;
     for (int done = 0; done < n;)

@@ -1,5 +1,7 @@
 #include "Machine.h"
 
+#include "Cpu.h"
+
 #include <algorithm>
 #include <cmath>
 #if defined(__SSE__)
@@ -91,7 +93,7 @@ void Machine::chorusStep (float x, float& left, float& right) noexcept
     chorusMix (at + 1, smooth, left, right);
 }
 
-void Machine::chorusSteps (const float* d, double* out, int n) noexcept
+VR_CLONED void Machine::chorusSteps (const float* d, double* out, int n) noexcept
 {
     const int32_t ramAt = ram.pos;
     constexpr int most = 64;

@@ -1,6 +1,7 @@
 #include "Reverb.h"
 
 #include "Allpass.h"
+#include "Cpu.h"
 #include "LeverTables.h"
 #include "Tone.h"
 #include "Xorshift.h"
@@ -310,7 +311,7 @@ void Reverb::process (const Steps& steps, float* left, float* right, int n) noex
     }
 }
 
-void Reverb::processRun (const Steps& steps, float* left, float* right, int n) noexcept
+VR_CLONED void Reverb::processRun (const Steps& steps, float* left, float* right, int n) noexcept
 {
     if (n <= 0)
         return;
