@@ -80,6 +80,8 @@ Section "Uninstall"
   !include "${STAGE}\uninstall-list.nsh"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
+  ; The system VST3 folder too, when no other plug-in is left in it.
+  RMDir "$COMMONFILES64\VST3"
 
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Renderer.lnk"

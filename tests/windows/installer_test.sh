@@ -4,7 +4,7 @@
 # the installed renderer renders; a silent uninstall leaves drive C and the registry as they were.
 #   installer_test.sh WINE_RUN PREFIX SETUP_EXE EXPECTED_LIST OUT_DIR
 set -euo pipefail
-wine_run=$1 prefix=$2 setup=$3 expected=$4 out=$5
+wine_run=$(realpath "$1") prefix=$2 setup=$3 expected=$4 out=$5
 [ -f "$setup" ] || { echo "no installer at $setup (target windows_installer)"; exit 1; }
 rm -rf "$out"
 mkdir -p "$out"

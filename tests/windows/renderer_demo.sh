@@ -4,7 +4,7 @@
 # the same size. The files stay in OUT_DIR.
 #   renderer_demo.sh WINE_RUN PREFIX WINDOWS_RENDER_EXE LINUX_RENDER OUT_DIR
 set -euo pipefail
-wine_run=$1 prefix=$2 windows_render=$3 linux_render=$4 out=$5
+wine_run=$(realpath "$1") prefix=$2 windows_render=$(realpath "$3") linux_render=$(realpath "$4") out=$5
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
