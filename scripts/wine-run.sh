@@ -9,8 +9,9 @@ default_prefix=${1:?usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]}
 shift
 export WINEPREFIX=${TARN_WINEPREFIX:-$default_prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-# No offer to install Mono or Gecko: nothing here uses .NET or an embedded browser.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No offer to install Mono or Gecko: nothing here uses .NET or an embedded browser. No debugger either: a
+# program that crashes ends, instead of waiting in the debugger's window for someone to close it.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export HOME=$WINEPREFIX/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
 mkdir -p "$HOME"

@@ -186,8 +186,9 @@ TEST (UserPresets, SaveNameRules)
         EXPECT_TRUE (target.existsAsFile());
         EXPECT_EQ (p.presets().presetFile(), target);
         EXPECT_EQ (p.presets().presetName(), target.getFileNameWithoutExtension());
-        if (juce::String (typed) != written)
-            EXPECT_FALSE (dir.getChildFile (typed).existsAsFile());
+        // Only the file of the written name (a typed name may differ from it in letter case only, which
+        // names the same file where names ignore case).
+        EXPECT_EQ (names (dir.findChildFiles (juce::File::findFilesAndDirectories, false)), juce::StringArray { written });
     }
 
     // The save dialog proposes the current preset's name, "My Preset" for Default.

@@ -7,20 +7,28 @@
   #define NOMINMAX
  #endif
  #include <windows.h>
- #include <shlobj.h>
 
 namespace
 {
+// The user's setting that the shell reads the Documents folder from, as it is stored (SHSetFolderPathW
+// writes it too, but Wine does not have that function).
+constexpr const wchar_t* kShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
 juce::String documentsFolder()
 {
     wchar_t path[MAX_PATH] {};
-    return SUCCEEDED (SHGetFolderPathW (nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path)) ? juce::String (path)
-                                                                                                     : juce::String();
+    DWORD bytes = sizeof (path);
+    return RegGetValueW (HKEY_CURRENT_USER, kShellFolders, L"Personal", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                         nullptr, path, &bytes) == ERROR_SUCCESS
+               ? juce::String (path)
+               : juce::String();
 }
 
 void setDocumentsFolder (const juce::String& path)
 {
-    SHSetFolderPathW (CSIDL_PERSONAL, nullptr, 0, path.toWideCharPointer());
+    const auto* value = path.toWideCharPointer();
+    RegSetKeyValueW (HKEY_CURRENT_USER, kShellFolders, L"Personal", REG_EXPAND_SZ, value,
+                     static_cast<DWORD> ((wcslen (value) + 1) * sizeof (wchar_t)));
 }
 
 void setVariable (const char* name, const char* value)
