@@ -17,10 +17,10 @@ Problem read (const juce::File& file, juce::MemoryBlock& bytes, std::size_t maxB
     native_files::Reader reader (file);
     if (reader.missing())
         return Problem::missing;
+    if (reader.kind() != native_files::Kind::regular && reader.kind() != native_files::Kind::missing)
+        return Problem::notRegular;
     if (! reader.opened())
         return Problem::unreadable;
-    if (reader.kind() != native_files::Kind::regular)
-        return Problem::notRegular;
     if (reader.size() > maxBytes)
         return Problem::tooLarge;
 

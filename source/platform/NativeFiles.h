@@ -38,7 +38,8 @@ public:
 
     bool missing() const { return ! opened() && notThere; }
     bool opened() const { return handle >= 0; }
-    // What was opened, and its size when it is a regular file.
+    // What was opened (or, when it could not be opened, what the path names: Windows opens no folder),
+    // and its size when it is a regular file.
     Kind kind() const { return openedKind; }
     unsigned long long size() const { return bytes; }
     // Up to count bytes; 0 at the end, -1 on an error.

@@ -62,6 +62,7 @@ Reader::Reader (const juce::File& file)
     if (handle < 0)
     {
         notThere = errno == ENOENT || errno == ENOTDIR;
+        openedKind = kindOf (file);
         return;
     }
     struct stat info {};

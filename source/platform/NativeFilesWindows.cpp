@@ -86,6 +86,7 @@ Reader::Reader (const juce::File& file)
     if (handle < 0)
     {
         notThere = errno == ENOENT;
+        openedKind = kindOf (file);
         return;
     }
     struct _stat64 info {};
