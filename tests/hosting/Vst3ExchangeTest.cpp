@@ -178,7 +178,12 @@ TEST_F (Vst3Exchange, WritesThisSide)
                 plugin->getStateInformation (state);
                 const auto stem = "state-" + juce::String (program);
                 ASSERT_TRUE (folder.getChildFile (stem + ".bin").replaceWithData (state.getData(), state.getSize()));
-                ASSERT_TRUE (folder.getChildFile (stem + ".txt").replaceWithText (parameterValues (*plugin)));
+                // The parameters as the block restores them here (a choice's value falls on its step).
+                auto restored = prepared (rate);
+                ASSERT_NE (restored, nullptr);
+                restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                ASSERT_TRUE (folder.getChildFile (stem + ".txt").replaceWithText (parameterValues (*restored), false, false, "\n"));
             }
         }
 }
