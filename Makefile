@@ -63,7 +63,7 @@ windows:
 	cmake --build $(WIN_BUILD) -j$(JOBS) --target $(WIN_PRODUCTS)
 	@echo
 	@echo "Tarn 480 for Windows (x86-64):"
-	@echo "  Installer:    $(abspath $(wildcard $(WIN_BUILD)/Tarn480-*-win64-setup.exe))"
+	@echo "  Installer:    $$(realpath $(WIN_BUILD)/Tarn480-*-win64-setup.exe)"
 	@echo "  VST3:         $(abspath $(WIN_BUILD)/Tarn480_artefacts/Release/VST3/Tarn480.vst3)"
 	@echo "  VST3 presets: $(abspath $(WIN_BUILD)/presets/vst3)"
 	@echo "  Standalone:   $(abspath $(WIN_BUILD)/Tarn480_artefacts/Release/Standalone/Tarn480.exe)"
