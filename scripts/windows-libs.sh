@@ -14,9 +14,12 @@ jobs=${JOBS:-2}
 "$here/setup.sh" debian-packages-windows.txt
 mkdir -p "$prefix/.built" "$prefix/include"
 prefix=$(cd "$prefix" && pwd)
-# The renderer's header-only command-line parser, from Debian's libcli11-dev, beside the libraries.
-rm -rf "$prefix/include/CLI"
-cp -r /usr/include/CLI "$prefix/include/CLI"
+# The renderer's header-only command-line parser, from Debian's libcli11-dev, beside the libraries
+# (copied again only when Debian's has changed, so that nothing is rebuilt for it).
+if ! diff -rq /usr/include/CLI "$prefix/include/CLI" >/dev/null 2>&1; then
+  rm -rf "$prefix/include/CLI"
+  cp -r /usr/include/CLI "$prefix/include/CLI"
+fi
 
 # Source package, then the CMake options that build it static without programs, tests or documents.
 libraries=(
