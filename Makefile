@@ -9,8 +9,16 @@ FUZZ_SECONDS ?= 1800
 # What `make` builds: the plug-in formats, the Standalone, the renderer and the factory presets for the
 # hosts' menus. The tests and benchmarks are built by `make test` and `make bench`.
 PRODUCTS = Tarn480_VST3 Tarn480_LV2 Tarn480_CLAP Tarn480_Standalone tarn480-render factory_presets
+# The Windows build (`make windows`), cross-built with MinGW-w64 in a folder of its own beside $(BUILD),
+# and what it delivers: the VST3 with its factory presets, the Standalone, the renderer and the installer.
+WIN_BUILD ?= $(BUILD)-win
+WIN_PRODUCTS = Tarn480_VST3 Tarn480_Standalone tarn480-render factory_presets windows_installer
+# The programs that its tests (`ctest -L windows`, under Wine) run besides those.
+WIN_TEST_PROGRAMS = vr_tests vx_tests state_tests render_tests windows_hosting_tests
+WIN_CMAKE_FLAGS = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTARN_WINDOWS_LIBS=$(abspath $(WIN_BUILD))/deps \
+  -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup configure build install test fuzz bench clean demo render-demo deb docs
+.PHONY: all setup configure build install test fuzz bench clean demo render-demo deb docs windows windows-test
 
 all: install
 	@$(MAKE) --no-print-directory render-demo
@@ -45,6 +53,28 @@ test:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTARN_BUILD_TESTS=ON -DTARN_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
 	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD)
+	@$(MAKE) --no-print-directory windows-test
+
+# Windows x86-64, cross-built: the libraries that the framework takes from the system are cross-built
+# from Debian's source packages once, into $(WIN_BUILD)/deps, and kept there.
+windows:
+	JOBS=$(JOBS) scripts/windows-libs.sh $(WIN_BUILD)/deps
+	cmake -S . -B $(WIN_BUILD) $(WIN_CMAKE_FLAGS)
+	cmake --build $(WIN_BUILD) -j$(JOBS) --target $(WIN_PRODUCTS)
+	@echo
+	@echo "Tarn 480 for Windows (x86-64):"
+	@echo "  Installer:    $$(realpath $(WIN_BUILD)/Tarn480-*-win64-setup.exe)"
+	@echo "  VST3:         $(abspath $(WIN_BUILD)/Tarn480_artefacts/Release/VST3/Tarn480.vst3)"
+	@echo "  VST3 presets: $(abspath $(WIN_BUILD)/presets/vst3)"
+	@echo "  Standalone:   $(abspath $(WIN_BUILD)/Tarn480_artefacts/Release/Standalone/Tarn480.exe)"
+	@echo "  Renderer:     $(abspath $(WIN_BUILD)/tarn480-render.exe)"
+
+# The Windows build under Wine, held against the Linux build in $(BUILD) (built with the tests first).
+windows-test:
+	JOBS=$(JOBS) scripts/windows-libs.sh $(WIN_BUILD)/deps
+	cmake -S . -B $(WIN_BUILD) $(WIN_CMAKE_FLAGS) -DTARN_BUILD_TESTS=ON -DTARN_LINUX_BUILD=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j$(JOBS) --target $(WIN_PRODUCTS) $(WIN_TEST_PROGRAMS)
+	scripts/run-windows-tests.sh $(WIN_BUILD)
 
 # The long fuzzing run: every fuzz target for FUZZ_SECONDS (half an hour by default), in the
 # address-sanitizer build beside $(BUILD). `make test` gives each a minute.
@@ -84,4 +114,4 @@ render-demo:
 	$(RENDER) --demo $(DEMO)/echo-repeats.wav --preset "Echo Repeats" --ir $(DEMO)/echo-repeats-ir.png --quiet
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(WIN_BUILD)

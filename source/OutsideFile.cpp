@@ -1,74 +1,52 @@
 #include "OutsideFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/NativeFiles.h"
+
+#include <algorithm>
 
 namespace outside_file
 {
 bool isRegular (const juce::File& file)
 {
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return native_files::kindOf (file) == native_files::Kind::regular;
 }
 
 Problem read (const juce::File& file, juce::MemoryBlock& bytes, std::size_t maxBytes)
 {
     bytes.reset();
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
+    native_files::Reader reader (file);
+    if (reader.missing())
         return Problem::missing;
+    if (reader.kind() != native_files::Kind::regular && reader.kind() != native_files::Kind::missing)
+        return Problem::notRegular;
+    if (! reader.opened())
+        return Problem::unreadable;
+    if (reader.size() > maxBytes)
+        return Problem::tooLarge;
 
-    // Not blocking on open: opening a FIFO for reading otherwise waits for a writer.
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Problem::missing : Problem::unreadable;
-
-    struct stat info {};
-    Problem problem = Problem::none;
-    if (::fstat (fd, &info) != 0)
-        problem = Problem::unreadable;
-    else if (! S_ISREG (info.st_mode))
-        problem = Problem::notRegular;
-    else if (static_cast<unsigned long long> (info.st_size) > maxBytes)
-        problem = Problem::tooLarge;
-
-    if (problem == Problem::none)
+    // The file may grow while it is read: read at most one byte past the cap to see that.
+    juce::MemoryBlock data (static_cast<size_t> (reader.size()) + 1);
+    size_t got = 0;
+    for (;;)
     {
-        // The file may grow while it is read: read at most one byte past the cap to see that.
-        juce::MemoryBlock data (static_cast<size_t> (info.st_size) + 1);
-        size_t got = 0;
-        for (;;)
+        if (got == data.getSize())
         {
-            if (got == data.getSize())
-            {
-                if (got > maxBytes)
-                    break;
-                data.setSize (std::min (maxBytes + 1, got * 2 + 1));
-            }
-            const auto n = ::read (fd, static_cast<char*> (data.getData()) + got, data.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                problem = Problem::unreadable;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += static_cast<size_t> (n);
+            if (got > maxBytes)
+                return Problem::tooLarge;
+            data.setSize (std::min (maxBytes + 1, got * 2 + 1));
         }
-        if (problem == Problem::none && got > maxBytes)
-            problem = Problem::tooLarge;
-        if (problem == Problem::none)
-        {
-            data.setSize (got);
-            bytes.swapWith (data);
-        }
+        const auto n = reader.read (static_cast<char*> (data.getData()) + got, data.getSize() - got);
+        if (n < 0)
+            return Problem::unreadable;
+        if (n == 0)
+            break;
+        got += static_cast<size_t> (n);
     }
-    ::close (fd);
-    return problem;
+    if (got > maxBytes)
+        return Problem::tooLarge;
+    data.setSize (got);
+    bytes.swapWith (data);
+    return Problem::none;
 }
 
 const char* describe (Problem problem)

@@ -2,15 +2,15 @@
 
 #include "Failure.h"
 #include "FlacCheck.h"
+#include "platform/NativeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace render
 {
@@ -202,14 +202,14 @@ long long framesPresent (juce::AudioFormatReader& reader, WatchedInput& watch)
 // The temporary files that an interrupted run must not leave behind; removed by the signal handler, so
 // their names are kept where it can reach them without allocating.
 constexpr int kStaged = 4;
-char stagedPaths[kStaged][4096];
+native_files::PathChar stagedPaths[kStaged][4096];
 volatile std::sig_atomic_t stagedUsed[kStaged] {};
 
 void stopAtSignal (int signal)
 {
     for (int i = 0; i < kStaged; ++i)
         if (stagedUsed[i] != 0)
-            ::unlink (stagedPaths[i]);
+            native_files::removeNow (stagedPaths[i]);
     std::signal (signal, SIG_DFL);
     std::raise (signal);
 }
@@ -217,16 +217,16 @@ void stopAtSignal (int signal)
 int stage (const juce::File& temporary)
 {
     static const bool installed = [] {
-        for (int s : { SIGINT, SIGTERM, SIGHUP })
+        for (int s : native_files::stopSignals())
             std::signal (s, stopAtSignal);
         return true;
     }();
     juce::ignoreUnused (installed);
-    const auto name = temporary.getFullPathName().toStdString();
+    const auto name = native_files::systemPath (temporary);
     for (int i = 0; i < kStaged; ++i)
-        if (stagedUsed[i] == 0 && name.size() < sizeof (stagedPaths[i]))
+        if (stagedUsed[i] == 0 && name.size() < std::size (stagedPaths[i]))
         {
-            std::memcpy (stagedPaths[i], name.c_str(), name.size() + 1);
+            std::memcpy (stagedPaths[i], name.c_str(), (name.size() + 1) * sizeof (name[0]));
             stagedUsed[i] = 1;
             return i;
         }
@@ -266,13 +266,13 @@ InputFile openAudio (const juce::File& file, bool acceptDamage)
 {
     // Asked before opening: opening a FIFO waits for a writer, and a device has no length to check the
     // header against.
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        throw Failure (path (file) + ": no such file");
-    if (S_ISDIR (info.st_mode))
-        throw Failure (path (file) + ": is a folder, not an audio file");
-    if (! S_ISREG (info.st_mode))
-        throw Failure (path (file) + ": is not a regular file");
+    switch (native_files::kindOf (file))
+    {
+        case native_files::Kind::missing: throw Failure (path (file) + ": no such file");
+        case native_files::Kind::folder: throw Failure (path (file) + ": is a folder, not an audio file");
+        case native_files::Kind::other: throw Failure (path (file) + ": is not a regular file");
+        case native_files::Kind::regular: break;
+    }
     auto stream = file.createInputStream();
     if (stream == nullptr)
         throw Failure (path (file) + ": cannot be read");

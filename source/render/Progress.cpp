@@ -1,7 +1,8 @@
 #include "Progress.h"
 
+#include "platform/NativeFiles.h"
+
 #include <algorithm>
-#include <unistd.h>
 
 namespace render
 {
@@ -15,7 +16,7 @@ constexpr int kWidth = 30;
 
 Progress::Progress (bool on) : Progress (stderr, on) {}
 
-Progress::Progress (std::FILE* s, bool on) : stream (s), enabled (on && isatty (fileno (s)) != 0) {}
+Progress::Progress (std::FILE* s, bool on) : stream (s), enabled (on && native_files::isTerminal (s)) {}
 
 Progress::~Progress()
 {

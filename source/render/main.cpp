@@ -12,6 +12,7 @@
 #include "Render.h"
 #include "Resample.h"
 #include "Settings.h"
+#include "platform/NativeFiles.h"
 
 #include <juce_events/juce_events.h>
 
@@ -111,12 +112,9 @@ int main (int argc, char** argv)
 {
     // The message manager and the framework's singletons that the processor and the fonts rely on.
     juce::ScopedJuceInitialiser_GUI framework;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
     try
     {
-        return run (render::parseArguments (args));
+        return run (render::parseArguments (native_files::arguments (argc, argv)));
     }
     catch (const render::Failure& failure)
     {

@@ -236,6 +236,9 @@ std::optional<k_presets::ValueMap> write (const juce::File& file,
         written[id] = value;
     }
 
+    // A folder under the preset's name is never replaced (not every system's replace refuses one).
+    if (file.isDirectory())
+        return std::nullopt;
     file.getParentDirectory().createDirectory();
     // Written beside the target and moved over it, so a failed write never leaves half a preset behind.
     const juce::TemporaryFile temp (file);

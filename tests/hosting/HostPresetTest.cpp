@@ -185,21 +185,6 @@ juce::String presetIn (Format format, juce::AudioPluginInstance& plugin)
     return xml == nullptr ? "(no state)" : xml->getStringAttribute ("preset", "(no preset name)");
 }
 
-// A preset file applied through the framework's VST3 hosting (what VST3PluginFormat::
-// setStateFromVSTPresetFile does, reached the way the framework now asks for); false when it refused.
-bool applyVst3PresetFile (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        explicit Visitor (const juce::MemoryBlock& f) : file (f) {}
-        void visitVST3Client (const VST3Client& client) override { applied = client.setPreset (file); }
-        const juce::MemoryBlock& file;
-        bool applied = false;
-    } visitor { file };
-    plugin.getExtensions (visitor);
-    return visitor.applied;
-}
-
 juce::String vst3Presets()
 {
     return builtOrGiven ("TARN_VST3_PRESETS_DIR", TARN_VST3_PRESETS_DIR);

@@ -16,7 +16,9 @@ inline juce::String builtOrGiven (const char* variable, const char* built)
 }
 
 inline juce::String vst3Bundle() { return builtOrGiven ("TARN_VST3_BUNDLE", TARN_VST3_BUNDLE); }
+#if JUCE_PLUGINHOST_LV2
 inline juce::String lv2Bundle() { return builtOrGiven ("TARN_LV2_BUNDLE", TARN_LV2_BUNDLE); }
+#endif
 
 enum class Format { vst3, lv2 };
 
@@ -33,6 +35,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double ra
         host = std::make_unique<juce::VST3PluginFormat>();
         host->findAllTypesForFile (found, vst3Bundle());
     }
+#if JUCE_PLUGINHOST_LV2
     else
     {
         // LV2 plug-ins are found by URI once their folder is on the search path.
@@ -41,6 +44,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double ra
         host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
         host->findAllTypesForFile (found, TARN_LV2_URI);
     }
+#endif
 
     if (found.isEmpty())
         return nullptr;
@@ -49,6 +53,21 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double ra
     auto instance = host->createInstanceFromDescription (*found[0], rate, block, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
+}
+
+// A preset file applied through the framework's VST3 hosting (what VST3PluginFormat::
+// setStateFromVSTPresetFile does, reached the way the framework now asks for); false when it refused.
+inline bool applyVst3PresetFile (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& f) : file (f) {}
+        void visitVST3Client (const VST3Client& client) override { applied = client.setPreset (file); }
+        const juce::MemoryBlock& file;
+        bool applied = false;
+    } visitor { file };
+    plugin.getExtensions (visitor);
+    return visitor.applied;
 }
 
 // The hosted parameter with this name (the LV2 host lists them in its own order).

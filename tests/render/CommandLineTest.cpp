@@ -1,33 +1,17 @@
 #include "RenderFixture.h"
 #include "RunTool.h"
 #include "state/UserPresetFiles.h"
+#include "support/MovedHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 using namespace rendertest;
 
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-
-// Points the home folder, and so the user preset folder, at a test folder while it lives.
-class HomeAt
-{
-public:
-    explicit HomeAt (const juce::File& home)
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~HomeAt() { setenv ("HOME", previous.c_str(), 1); }
-
-private:
-    std::string previous;
-};
 
 void setPlain (KestrelProcessor& p, const char* id, float value)
 {
@@ -47,7 +31,7 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
     const auto input = testSignal (length, rate, 2);
     writeWav (tmp["in.wav"], input, rate);
 
-    const HomeAt home (tmp["home"]);
+    const MovedHome home (tmp["home"]);
     const juce::String presetText =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OrbisPreset product=\"Tarn 480\" version=\"1\">\n"
         "  <param id=\"program\" value=\"5.0\"/>\n  <param id=\"predelay\" value=\"1.0\"/>\n"
@@ -278,6 +262,8 @@ TEST (CommandLine, ErrorsAreOneLineAndLeaveNoOutput)
 // The bar goes to a terminal, and only there; --quiet keeps even a terminal clean.
 TEST (CommandLine, ProgressBarOnlyOnATerminal)
 {
+    if (! kTerminals)
+        GTEST_SKIP() << "no terminals here to give the renderer";
     TempFolder tmp;
     // Long enough to outlast the moment in which a bar stays hidden, on an idle machine too: 46 s of
     // audio at 192 kHz through both machines in blocks of 16 (about three times that moment here; in

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+// FIFOs, devices such as /dev/zero, and links are things of the POSIX file system: the cases that
+// need them are left out on Windows, whose folders hold none.
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
@@ -180,7 +184,9 @@ TEST (HostileInput, LyingAudioFilesFailWithTheirCause)
     const size_t k = flac.frameStarts.size() / 2;
     writeAudioFile (tmp["good.aiff"], testSignal (static_cast<int> (kRate), kRate, 1), kRate, 16, juce::AiffAudioFormat());
     const auto aiff = bytesOf (tmp["good.aiff"]);
+#if ! JUCE_WINDOWS
     ASSERT_EQ (mkfifo (tmp.path ("fifo.wav").c_str(), 0600), 0);
+#endif
 
     struct Case
     {
@@ -219,8 +225,10 @@ TEST (HostileInput, LyingAudioFilesFailWithTheirCause)
           "damaged header: it gives 65535 channels" },
         { "12-bit.wav", [] (const juce::File& f) { writeWavBytes (f, { 1, 48000, 12, 1, 300 }, 300); },
           "12-bit samples are not supported" },
+#if ! JUCE_WINDOWS
         { "fifo.wav", [] (const juce::File&) {}, "fifo.wav: is not a regular file" },
         { "/dev/zero", [] (const juce::File&) {}, "/dev/zero: is not a regular file" },
+#endif
     };
     for (const auto& c : cases)
         c.make (tmp[c.file]);
@@ -295,21 +303,25 @@ TEST (HostileInput, OutputsNeverDestroyInputs)
     writeWav (tmp["in.wav"], testSignal (4800, kRate, 2), kRate);
     const auto original = bytesOf (tmp["in.wav"]);
     ASSERT_TRUE (tmp["sub"].createDirectory());
+#if ! JUCE_WINDOWS
     ASSERT_TRUE (tmp["in.wav"].createSymbolicLink (tmp["link.wav"], false));
     ASSERT_EQ (::link (tmp.path ("in.wav").c_str(), tmp.path ("hard.wav").c_str()), 0);
+#endif
     tmp["out.wav"].replaceWithText ("keep");
 
     const auto in = tmp.path ("in.wav"), out = tmp.path ("out.wav");
     const std::pair<std::vector<std::string>, std::string> cases[] {
         { { in, in }, "IN and OUT are the same file" },
         { { in, tmp.path ("sub") + "/../in.wav" }, "IN and OUT are the same file" },
-        { { in, tmp.path ("link.wav") }, "IN and OUT are the same file" },
-        { { in, tmp.path ("hard.wav") }, "IN and OUT are the same file" },
         { { in, out, "--ir", out }, "OUT and --ir are the same file" },
         { { in, out, "--ir", in }, "IN and --ir are the same file" },
+#if ! JUCE_WINDOWS
+        { { in, tmp.path ("link.wav") }, "IN and OUT are the same file" },
+        { { in, tmp.path ("hard.wav") }, "IN and OUT are the same file" },
         { { in, out, "--ir", tmp.path ("link.wav") }, "IN and --ir are the same file" },
         // A plot that cannot be written stops the run before OUT is touched.
         { { in, out, "--ir", "/proc/tarn480-ir.png" }, "cannot write /proc/tarn480-ir.png" },
+#endif
     };
     const auto before = namesIn (tmp.dir);
     for (const auto& [args, message] : cases)
@@ -322,7 +334,9 @@ TEST (HostileInput, OutputsNeverDestroyInputs)
         EXPECT_TRUE (contains (result.err, message)) << result.err;
         EXPECT_EQ (bytesOf (tmp["in.wav"]), original);
         EXPECT_EQ (tmp["out.wav"].loadFileAsString(), "keep");
+#if ! JUCE_WINDOWS
         EXPECT_TRUE (tmp["link.wav"].isSymbolicLink());
+#endif
         EXPECT_EQ (namesIn (tmp.dir), before);
     }
 }
@@ -333,16 +347,20 @@ TEST (HostileInput, UnusableSettingsFilesAreNamed)
 {
     TempFolder tmp;
     writeWav (tmp["in.wav"], testSignal (4800, kRate, 2), kRate);
+#if ! JUCE_WINDOWS
     ASSERT_EQ (mkfifo (tmp.path ("fifo").c_str(), 0600), 0);
+#endif
     ASSERT_TRUE (tmp["folder"].createDirectory());
 
     const std::pair<std::vector<std::string>, std::string> cases[] {
         { { "--preset-file", tmp.path ("folder") }, "folder: is not a regular file" },
+        { { "--state", tmp.path ("folder") }, "folder: is not a regular file" },
+#if ! JUCE_WINDOWS
         { { "--preset-file", tmp.path ("fifo") }, "fifo: is not a regular file" },
         { { "--preset-file", "/dev/zero" }, "/dev/zero: is not a regular file" },
         { { "--state", tmp.path ("fifo") }, "fifo: is not a regular file" },
         { { "--state", "/dev/zero" }, "/dev/zero: is not a regular file" },
-        { { "--state", tmp.path ("folder") }, "folder: is not a regular file" },
+#endif
     };
     for (const auto& [extra, message] : cases)
     {

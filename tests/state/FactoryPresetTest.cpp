@@ -155,13 +155,14 @@ TEST (FactoryPresets, ApplyValuesTakesDefaultsForWhatItCannotUse)
     randomise (p, random);
     const float bypass = param (p, "bypass").getValue();
     const float wetOnly = param (p, "wetonly").getValue();
+    const auto fromFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("presets/From File.oapreset").getFullPathName();
     p.presets().applyValues ({ { "mix", std::numeric_limits<float>::infinity() },
                      { "width", std::numeric_limits<float>::quiet_NaN() },
                      { "lowcut", 1.0e6f },
                      { "bypass", 1.0f - bypass },
                      { "wetonly", 1.0f - wetOnly },
                      { "nothing", 3.0f } },
-                   "From File", "/presets/From File.oapreset");
+                   "From File", fromFile);
 
     EXPECT_EQ (param (p, "mix").getValue(), param (p, "mix").getDefaultValue());
     EXPECT_EQ (param (p, "width").getValue(), param (p, "width").getDefaultValue());
@@ -169,7 +170,7 @@ TEST (FactoryPresets, ApplyValuesTakesDefaultsForWhatItCannotUse)
     EXPECT_EQ (param (p, "bypass").getValue(), bypass);
     EXPECT_EQ (param (p, "wetonly").getValue(), wetOnly);
     EXPECT_EQ (p.presets().presetName(), "From File");
-    EXPECT_EQ (p.presets().presetFile().getFullPathName(), "/presets/From File.oapreset");
+    EXPECT_EQ (p.presets().presetFile().getFullPathName(), fromFile);
     EXPECT_EQ (p.presets().factoryIndex(), -1);
 }
 
@@ -247,9 +248,12 @@ TEST (FactoryPresets, ModifiedMarkAgainstAUserFile)
 
 TEST (FactoryPresets, SteppingWrapsThroughFactoryRowsAndUserFiles)
 {
+    // Full paths of this system, in a folder that need not exist.
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto u = [&root] (const char* name) { return root.getChildFile ("u").getChildFile (name).getFullPathName(); };
     const juce::Array<juce::File> none;
-    const juce::Array<juce::File> two { juce::File ("/u/A.oapreset"), juce::File ("/u/b.oapreset") };
-    struct Case { const char* preset; const char* file; bool withFiles; int delta; int target; };
+    const juce::Array<juce::File> two { juce::File (u ("A.oapreset")), juce::File (u ("b.oapreset")) };
+    struct Case { const char* preset; juce::String file; bool withFiles; int delta; int target; };
     const Case cases[] = {
         { "Ambient Wash", "", false, +1, 0 },
         { "Default", "", false, -1, 42 },
@@ -257,11 +261,11 @@ TEST (FactoryPresets, SteppingWrapsThroughFactoryRowsAndUserFiles)
         { "Vocal Classic", "", false, -1, 0 },
         { "Ambient Wash", "", true, +1, 43 },
         { "Default", "", true, -1, 44 },
-        { "b", "/u/b.oapreset", true, +1, 0 },
-        { "A", "/U/a.OAPRESET", true, -1, 42 },   // paths compare without regard to case
-        { "A", "/u/A.oapreset", true, +1, 44 },
-        { "Gone", "/u/Gone.oapreset", true, +1, 0 },   // a file no longer in the folder
-        { "Gone", "/u/Gone.oapreset", true, -1, 44 },
+        { "b", u ("b.oapreset"), true, +1, 0 },
+        { "A", root.getChildFile ("U").getChildFile ("a.OAPRESET").getFullPathName(), true, -1, 42 },   // paths compare without regard to case
+        { "A", u ("A.oapreset"), true, +1, 44 },
+        { "Gone", u ("Gone.oapreset"), true, +1, 0 },   // a file no longer in the folder
+        { "Gone", u ("Gone.oapreset"), true, -1, 44 },
         { "Renamed", "", false, -1, 42 },   // a name in neither list
         { "Renamed", "", false, +1, 0 },
     };

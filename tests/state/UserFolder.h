@@ -2,12 +2,10 @@
 
 #include "StateFixture.h"
 #include "state/UserPresetFiles.h"
+#include "support/MovedHome.h"
 #include "support/UniqueTemp.h"
 
-#include <cstdlib>
-#include <optional>
-#include <string>
-#include <unistd.h>
+#include <memory>
 
 namespace statetest
 {
@@ -18,20 +16,15 @@ class TemporaryHome
 public:
     TemporaryHome()
     {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
         // ctest runs test processes side by side: each needs a folder of its own.
         home = uniqueTempFolder ("tarn-home");
         home.createDirectory();
-        setHome (home.getFullPathName().toStdString());
+        moved = std::make_unique<MovedHome> (home);
     }
 
     ~TemporaryHome()
     {
-        if (previous)
-            setHome (*previous);
-        else
-            unsetenv ("HOME");
+        moved.reset();
         home.deleteRecursively();
     }
 
@@ -50,9 +43,7 @@ public:
     }
 
 private:
-    static void setHome (const std::string& path) { setenv ("HOME", path.c_str(), 1); }
-
-    std::optional<std::string> previous;
+    std::unique_ptr<MovedHome> moved;
 };
 
 // A preset file's text around the given children of the root.

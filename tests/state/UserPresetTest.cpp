@@ -2,12 +2,28 @@
 #include "support/ResourceGuard.h"
 #include "state/UserPresetFiles.h"
 
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
+#endif
 
 using namespace statetest;
 
 namespace
 {
+// Things under a preset's name that are not files and that a careless reader would hang on or read
+// for ever: a FIFO, and a link to an endless device. Windows keeps both out of its folders.
+#if JUCE_WINDOWS
+constexpr bool kSpecialFiles = false;
+void makeSpecialFiles (const juce::File&) {}
+#else
+constexpr bool kSpecialFiles = true;
+void makeSpecialFiles (const juce::File& dir)
+{
+    ASSERT_EQ (mkfifo (dir.getChildFile ("Fifo.oapreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (dir.getChildFile ("Zero.oapreset"), false));
+}
+#endif
+
 juce::StringArray names (const juce::Array<juce::File>& files)
 {
     juce::StringArray list;
@@ -24,6 +40,8 @@ TEST (UserPresets, FolderAndListing)
     EXPECT_EQ (dir, temp.home.getChildFile ("Library/Audio/Presets/ORBIS AUDIO/Tarn 480"));
 #elif JUCE_LINUX
     EXPECT_EQ (dir, temp.home.getChildFile (".local/share/ORBIS AUDIO/Tarn 480"));
+#elif JUCE_WINDOWS
+    EXPECT_EQ (dir, temp.home.getChildFile ("Documents/ORBIS AUDIO/Tarn 480"));
 #endif
     EXPECT_EQ (dir.getFileName(), "Tarn 480");
     EXPECT_EQ (dir.getParentDirectory().getFileName(), "ORBIS AUDIO");
@@ -37,8 +55,7 @@ TEST (UserPresets, FolderAndListing)
         temp.write (name, presetText (""));
     dir.getChildFile ("Folder.oapreset").createDirectory();
     // Things under a preset's name that are not files: none is listed, so none can be chosen.
-    ASSERT_EQ (mkfifo (dir.getChildFile ("Fifo.oapreset").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (dir.getChildFile ("Zero.oapreset"), false));
+    makeSpecialFiles (dir);
 
     // Letter case does not order the list: "banana" sits between "Apple" and "Cherry".
     const auto files = user_presets::list();
@@ -169,8 +186,9 @@ TEST (UserPresets, SaveNameRules)
         EXPECT_TRUE (target.existsAsFile());
         EXPECT_EQ (p.presets().presetFile(), target);
         EXPECT_EQ (p.presets().presetName(), target.getFileNameWithoutExtension());
-        if (juce::String (typed) != written)
-            EXPECT_FALSE (dir.getChildFile (typed).existsAsFile());
+        // Only the file of the written name (a typed name may differ from it in letter case only, which
+        // names the same file where names ignore case).
+        EXPECT_EQ (names (dir.findChildFiles (juce::File::findFilesAndDirectories, false)), juce::StringArray { written });
     }
 
     // The save dialog proposes the current preset's name, "My Preset" for Default.
@@ -330,12 +348,13 @@ TEST (UserPresets, UnusableFilesChangeNothing)
                                                                                        + "-->" + paramText ("mix", "0.9"))) },
     };
     dir.getChildFile ("Folder.oapreset").createDirectory();
-    ASSERT_EQ (mkfifo (dir.getChildFile ("Fifo.oapreset").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (dir.getChildFile ("Zero.oapreset"), false));
+    makeSpecialFiles (dir);
 
     for (const auto& [what, file] : cases)
     {
         SCOPED_TRACE (what);
+        if (! kSpecialFiles && ! file.exists())
+            continue;
         // A FIFO would block for ever and /dev/zero fill memory: either ends the test program instead.
         const ResourceGuard guard (60, std::size_t { 1 } << 30);
         KestrelProcessor p;

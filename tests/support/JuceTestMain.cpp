@@ -1,9 +1,11 @@
+#include "support/MovedHome.h"
 #include "support/UniqueTemp.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -16,15 +18,22 @@ public:
     PrivateHome() : home (uniqueTempFolder ("tarn-test-home"))
     {
         home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        moved = std::make_unique<MovedHome> (home);
+#if ! JUCE_WINDOWS
         for (const auto& [variable, folder] : { std::pair ("XDG_CONFIG_HOME", ".config"), std::pair ("XDG_DATA_HOME", ".local/share"),
                                                 std::pair ("XDG_CACHE_HOME", ".cache") })
             setenv (variable, home.getChildFile (folder).getFullPathName().toRawUTF8(), 1);
+#endif
     }
-    ~PrivateHome() { home.deleteRecursively(); }
+    ~PrivateHome()
+    {
+        moved.reset();
+        home.deleteRecursively();
+    }
 
 private:
     juce::File home;
+    std::unique_ptr<MovedHome> moved;
 };
 } // namespace
 

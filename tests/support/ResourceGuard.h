@@ -2,11 +2,22 @@
 
 // Bounds the time and the memory of a test that feeds hostile input: a regression that hangs or eats
 // memory ends the test program (SIGALRM, or an allocation that fails) instead of holding up the run.
-#include <sys/resource.h>
-#include <unistd.h>
-
+// On Windows it bounds nothing: the input that needs it there (a FIFO, an endless device under a
+// preset's name) cannot be made, and ctest's time limit ends a program that hangs.
 #include <cstddef>
 #include <cstdio>
+
+#if defined(_WIN32)
+class ResourceGuard
+{
+public:
+    ResourceGuard (unsigned, std::size_t) {}
+    ResourceGuard (const ResourceGuard&) = delete;
+    ResourceGuard& operator= (const ResourceGuard&) = delete;
+};
+#else
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARN_SANITIZED 1
@@ -64,3 +75,4 @@ private:
     rlimit saved {};
     bool limited = false;
 };
+#endif

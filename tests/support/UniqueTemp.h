@@ -2,7 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <process.h>
+ #define getpid _getpid
+#else
+ #include <unistd.h>
+#endif
 
 // A folder name in the temporary folder that no other test process picks: ctest runs test processes
 // side by side, and a name that is merely free now may be taken by another before it is created.
