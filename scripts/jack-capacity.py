@@ -39,9 +39,9 @@ class Run:
     def __init__(self, env, logs):
         self.env, self.logs, self.processes = env, logs, []
 
-    def start(self, name, command, stdin=subprocess.DEVNULL):
+    def start(self, name, command):
         log = open(os.path.join(self.logs, name + ".log"), "w")
-        process = subprocess.Popen(command, env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=stdin,
+        process = subprocess.Popen(command, env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                    start_new_session=True)
         process.log_path = log.name
         log.close()
@@ -61,21 +61,7 @@ class Run:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
-            if process.stdin is not None:
-                process.stdin.close()
         self.processes = []
-
-
-def ports(env):
-    """The server's ports: name -> whether it is an input."""
-    text = subprocess.run(["jack_lsp", "-p"], env=env, capture_output=True, text=True, timeout=WAIT).stdout
-    found, name = {}, None
-    for line in text.splitlines():
-        if not line.startswith((" ", "\t")):
-            name = line.strip()
-        elif name is not None and "properties:" in line:
-            found[name] = "input" in line
-    return found
 
 
 def wait_for(what, test):
