@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <png.h>
 
@@ -214,9 +215,18 @@ TEST (ClapWindow, EmbeddedResizedScaledAndDestroyed)
     screenshot (d, ours, TARN_SCREENSHOT_DIR "/clap-window-800.png");
 
     // The window's own size menu: the pill, then the menu's first entry (50 %). The host is asked. A
-    // loaded machine may miss a synthetic click, so the pair is tried up to three times.
-    for (int attempt = 0; attempt < 3 && host.resizeRequests.empty(); ++attempt)
+    // loaded machine may miss a synthetic click, so the pair is tried up to five times, a menu left open
+    // closed with Escape between tries; what each try saw is told if none gets through.
+    std::string tries;
+    for (int attempt = 0; attempt < 5 && host.resizeRequests.empty(); ++attempt)
     {
+        if (attempt > 0)
+        {
+            XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Escape), True, CurrentTime);
+            XTestFakeKeyEvent (d, XKeysymToKeycode (d, XK_Escape), False, CurrentTime);
+            XFlush (d);
+            pumpFor (clap, d, 500);
+        }
         const auto before = children (d, DefaultRootWindow (d));
         click (clap, d, static_cast<int> ((648.875 + 38.585 / 2) * 0.8), static_cast<int> ((28.289 + 34.718 / 2) * 0.8));
         Window menu = 0;
@@ -232,15 +242,20 @@ TEST (ClapWindow, EmbeddedResizedScaledAndDestroyed)
             }
         }
         if (menu == 0)
+        {
+            tries += "\n  try " + std::to_string (attempt + 1) + ": no menu opened";
             continue;
+        }
         XWindowAttributes m {};
         XGetWindowAttributes (d, menu, &m);
+        tries += "\n  try " + std::to_string (attempt + 1) + ": menu at " + std::to_string (m.x) + "," + std::to_string (m.y)
+                 + " size " + std::to_string (m.width) + "x" + std::to_string (m.height);
         screenshot (d, DefaultRootWindow (d), TARN_SCREENSHOT_DIR "/clap-window-size-menu.png");
         pumpFor (clap, d, 300);
         click (clap, d, m.x + m.width / 2, m.y + m.height / 12);
         pumpFor (clap, d, 700);
     }
-    ASSERT_FALSE (host.resizeRequests.empty()) << "the host was asked for the new size";
+    ASSERT_FALSE (host.resizeRequests.empty()) << "the host was asked for the new size" << tries;
     EXPECT_EQ (host.resizeRequests.back(), std::make_pair (500u, 325u));
     ASSERT_TRUE (clap.gui->get_size (clap.plugin, &w, &h));
     EXPECT_EQ (std::make_pair (w, h), std::make_pair (500u, 325u));
