@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StrictUtf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -16,11 +18,6 @@ inline constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxDepth = 16;
 inline constexpr int kMaxElements = 4096;
 } // namespace foreign_xml
-
-// True when the bytes are UTF-8 as the standard has it: no sequence cut off, no overlong form, no
-// surrogate, nothing above U+10FFFF. The framework's test lets overlong forms through, and its strings
-// later copy such bytes into storage sized for the shorter proper form.
-bool isStrictUtf8 (const char* text, std::size_t size);
 
 // True when the text (up to its first zero byte) is one well-formed element in the plain form our
 // writers produce, nested at most kMaxDepth deep with at most kMaxElements elements: ASCII names,

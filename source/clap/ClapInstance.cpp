@@ -1,6 +1,7 @@
 #include "ClapInstance.h"
 
 #include "ClapGui.h"
+#include "StrictUtf8.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -384,8 +386,12 @@ bool ClapInstance::textToValue (clap_id id, const char* display, double& value) 
     const int index = map != nullptr ? map->indexOf (id) : -1;
     if (index < 0 || display == nullptr)
         return false;
+    // The host's text becomes a string only when it is well-formed UTF-8.
+    const std::string_view typed (display);
+    if (! isStrictUtf8 (typed.data(), typed.size()))
+        return false;
     auto* parameter = map->at (index);
-    const auto text = juce::String::fromUTF8 (display).trim();
+    const auto text = juce::String::fromUTF8 (typed.data(), static_cast<int> (typed.size())).trim();
     if (text.isEmpty())
         return false;
     value = parameter->convertFrom0to1 (parameter->getValueForText (text));

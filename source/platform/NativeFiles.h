@@ -70,6 +70,7 @@ std::vector<int> stopSignals();
 bool isTerminal (std::FILE* stream);
 
 // The program's arguments after its name, as the user typed them: on Windows the narrow argv holds only
-// what the code page can spell, so they are read in UTF-16 from the system.
+// what the code page can spell, so they are read in UTF-16 from the system. Elsewhere they must be UTF-8:
+// throws std::invalid_argument, naming the argument, for one that is not.
 juce::StringArray arguments (int argc, char** argv);
 } // namespace native_files

@@ -1,9 +1,15 @@
 #include "NativeFiles.h"
 
+#include "StrictUtf8.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,7 +123,23 @@ juce::StringArray arguments (int argc, char** argv)
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    {
+        const std::string_view arg (argv[i]);
+        if (! isStrictUtf8 (arg.data(), arg.size()))
+        {
+            // Shown with its bytes outside ASCII spelt out, so that the message itself is text.
+            std::string shown;
+            for (const char c : arg)
+            {
+                const auto byte = static_cast<unsigned char> (c);
+                char hex[5];
+                std::snprintf (hex, sizeof (hex), "\\x%02x", byte);
+                shown += byte < 0x20 || byte >= 0x7f ? std::string (hex) : std::string (1, c);
+            }
+            throw std::invalid_argument ("the argument \"" + shown + "\" is not UTF-8 text");
+        }
+        args.add (juce::String::fromUTF8 (arg.data(), static_cast<int> (arg.size())));
+    }
     return args;
 }
 } // namespace native_files

@@ -17,6 +17,7 @@
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <stdexcept>
 
 namespace
 {
@@ -119,6 +120,10 @@ int main (int argc, char** argv)
     catch (const render::Failure& failure)
     {
         std::cerr << "tarn480-render: " << failure.what() << "\n";
+    }
+    catch (const std::invalid_argument& notText)
+    {
+        std::cerr << "tarn480-render: " << notText.what() << "\n";
     }
     catch (const std::bad_alloc&)
     {

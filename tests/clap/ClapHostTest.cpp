@@ -196,6 +196,11 @@ TEST (ClapParameters, TextsBothWays)
     EXPECT_NEAR (v, 150.0, 0.01);
     EXPECT_TRUE (clap.params->text_to_value (clap.plugin, vst3Id ("program"), "chorus", &v));
     EXPECT_EQ (v, 3.0);
+    // Text that is not UTF-8 reads as no value (and is never made a string).
+    v = -1;
+    EXPECT_FALSE (clap.params->text_to_value (clap.plugin, vst3Id ("time"), "3\xe0\x92\x96", &v));
+    EXPECT_FALSE (clap.params->text_to_value (clap.plugin, vst3Id ("lowcut"), "150 Hz\xc0", &v));
+    EXPECT_EQ (v, -1.0);
     // A text shortened by the host's buffer still ends inside it.
     char tiny[4] = { 'x', 'x', 'x', 'x' };
     EXPECT_TRUE (clap.params->value_to_text (clap.plugin, vst3Id ("highcut"), 12000, tiny, sizeof (tiny)));

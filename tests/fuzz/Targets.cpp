@@ -1,6 +1,7 @@
 #include "Targets.h"
 
 #include "PluginProcessor.h"
+#include "StrictUtf8.h"
 
 #include <cctype>
 #include <cmath>
@@ -97,11 +98,12 @@ juce::String describe (KestrelProcessor& p)
     return text;
 }
 
-// The text of the input when it is valid UTF-8; a host or the program never hands over anything else.
+// The text of the input when it is strict UTF-8: the program's readers of outside text (files, a host's
+// texts, the command line) let nothing else become a string.
 bool utf8 (const std::uint8_t* data, std::size_t size, juce::String& text)
 {
     const auto* chars = reinterpret_cast<const char*> (data);
-    if (size > 4096 || ! juce::CharPointer_UTF8::isValidString (chars, static_cast<int> (size)))
+    if (size > 4096 || ! isStrictUtf8 (chars, size))
         return false;
     text = juce::String::fromUTF8 (chars, static_cast<int> (size));
     return true;

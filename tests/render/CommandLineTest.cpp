@@ -64,7 +64,7 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
         std::vector<std::string> args;
         std::function<void (KestrelProcessor&)> sameInThePlugin;
     };
-    const Case cases[] {
+    std::vector<Case> cases {
         { "factory preset and --set", { "--preset", "Snare Big", "--set", "time=12", "--set", "mix=0.6" },
           [] (KestrelProcessor& p) {
               p.presets().applyFactory (9);
@@ -120,7 +120,7 @@ TEST (CommandLine, WritesTheFormatOfTheExtensionAtTheInputsRate)
         int bits;
         int outChannels;
     };
-    const Case cases[] {
+    std::vector<Case> cases {
         { "in.wav", 16, 1, 44100.0, "out.flac", {}, "FLAC file", 24, 2 },
         { "in.aiff", 24, 2, 48000.0, "out.aiff", {}, "AIFF file", 24, 2 },
         { "in.flac", 24, 2, 96000.0, "out.wav", {}, "WAV file", 24, 2 },
@@ -221,7 +221,7 @@ TEST (CommandLine, ErrorsAreOneLineAndLeaveNoOutput)
         std::vector<std::string> args;
         std::string message;
     };
-    const Case cases[] {
+    std::vector<Case> cases {
         { { tmp.path ("missing.wav"), out }, "missing.wav: no such file" },
         { { tmp.path ("garbage.wav"), out }, "garbage.wav: not a WAV, AIFF or FLAC file" },
         { { tmp.path ("folder"), out }, "folder: is a folder" },
@@ -241,6 +241,12 @@ TEST (CommandLine, ErrorsAreOneLineAndLeaveNoOutput)
         { { in, out, "--state", tmp.path ("state.bin") }, "not a saved Tarn 480 state" },
         { { in, out, "--tail", "forever" }, "--tail: \"forever\" is not a number" },
     };
+#ifndef _WIN32
+    // Arguments are bytes here: one that is not UTF-8 (an overlong form, a name in another encoding) is
+    // named, spelt out, before anything reads it.
+    cases.push_back ({ { in, out, "--set", "time=3\xe0\x92\x96" }, "the argument \"time=3\\xe0\\x92\\x96\" is not UTF-8 text" });
+    cases.push_back ({ { tmp.dir.getFullPathName().toStdString() + "/caf\xe9.wav", out }, "caf\\xe9.wav\" is not UTF-8 text" });
+#endif
     tmp["folder.wav"].createDirectory();
     tmp["out.wav"].replaceWithText ("keep");
     const auto before = namesIn (tmp.dir);
