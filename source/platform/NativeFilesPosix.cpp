@@ -132,9 +132,14 @@ juce::StringArray arguments (int argc, char** argv)
             for (const char c : arg)
             {
                 const auto byte = static_cast<unsigned char> (c);
+                if (byte >= 0x20 && byte < 0x7f)
+                {
+                    shown += c;
+                    continue;
+                }
                 char hex[5];
                 std::snprintf (hex, sizeof (hex), "\\x%02x", byte);
-                shown += byte < 0x20 || byte >= 0x7f ? std::string (hex) : std::string (1, c);
+                shown += hex;
             }
             throw std::invalid_argument ("the argument \"" + shown + "\" is not UTF-8 text");
         }

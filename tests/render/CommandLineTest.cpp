@@ -64,7 +64,7 @@ TEST (CommandLine, RendersWhatThePluginRendersFromEverySourceOfSettings)
         std::vector<std::string> args;
         std::function<void (KestrelProcessor&)> sameInThePlugin;
     };
-    std::vector<Case> cases {
+    const Case cases[] {
         { "factory preset and --set", { "--preset", "Snare Big", "--set", "time=12", "--set", "mix=0.6" },
           [] (KestrelProcessor& p) {
               p.presets().applyFactory (9);
@@ -120,7 +120,7 @@ TEST (CommandLine, WritesTheFormatOfTheExtensionAtTheInputsRate)
         int bits;
         int outChannels;
     };
-    std::vector<Case> cases {
+    const Case cases[] {
         { "in.wav", 16, 1, 44100.0, "out.flac", {}, "FLAC file", 24, 2 },
         { "in.aiff", 24, 2, 48000.0, "out.aiff", {}, "AIFF file", 24, 2 },
         { "in.flac", 24, 2, 96000.0, "out.wav", {}, "WAV file", 24, 2 },
