@@ -74,6 +74,25 @@ const FactoryPreset* row (int index)
     return &kPresets[static_cast<size_t> (index)];
 }
 
+juce::String slugOf (const juce::String& name)
+{
+    juce::String slug;
+    bool dash = false;
+    for (const auto c : name.toLowerCase())
+    {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        {
+            if (dash && slug.isNotEmpty())
+                slug << '-';
+            slug << juce::String::charToString (c);
+            dash = false;
+        }
+        else
+            dash = true;
+    }
+    return slug;
+}
+
 int indexOf (const juce::String& name)
 {
     for (int i = 0; i < kCount; ++i)

@@ -31,6 +31,9 @@ ValueMap parseFactory (int index);
 // Row index, or nullptr when index is not a row.
 const FactoryPreset* row (int index);
 
+// A preset's name as lower-case letters, digits and single dashes, for file names and URIs.
+juce::String slugOf (const juce::String& name);
+
 // The row named exactly `name`, or -1.
 int indexOf (const juce::String& name);
 

@@ -58,6 +58,7 @@ public:
     CompareSlots& compare() noexcept { return slots; }
     StateTree& properties() noexcept { return rootProperties; }
     BlockRenderer::Meters& meters() noexcept { return renderer.meters(); }
+    StateBlock& state() noexcept { return stateBlock; }
 
     juce::AudioProcessorValueTreeState tree;
 

@@ -6,58 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace juce
-{
-// The framework's own step of its Linux message loop: one round of whatever is ready.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 constexpr uint32_t kTimerMs = 16;
-// A round of the message loop does at most this many things, so that a timer tick stays short.
-constexpr int kMostMessagesPerRound = 256;
 } // namespace
-
-// The component that the host's window holds: the editor, scaled, and nothing else. It takes the
-// editor's size whenever the editor changes it (the size menu, for one) and tells the host.
-class ClapGui::Frame : public juce::Component
-{
-public:
-    Frame (ClapGui& gui, juce::AudioProcessorEditor* created) : owner (gui), editor (created)
-    {
-        setOpaque (true);
-        addAndMakeVisible (*editor);
-        follow();
-    }
-
-    ~Frame() override
-    {
-        editor.reset();
-    }
-
-    juce::AudioProcessorEditor& get() noexcept { return *editor; }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    void childBoundsChanged (juce::Component*) override
-    {
-        follow();
-        if (! owner.hostResizing && isOnDesktop())
-            owner.tellHostSize (getWidth(), getHeight());
-    }
-
-    // The frame's size in the host's pixels: the editor's, with its scale.
-    void follow()
-    {
-        const auto area = editor->getBoundsInParent();
-        setSize (area.getRight(), area.getBottom());
-    }
-
-private:
-    ClapGui& owner;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
 
 ClapGui::ClapGui (ClapInstance& o, const clap_host_gui_t* gui, const clap_host_timer_support_t* timers,
                   const clap_host_posix_fd_support_t* fds)
@@ -95,10 +47,9 @@ bool ClapGui::create (const char* api, bool isFloating)
 {
     if (! owner.onHostMainThread() || ! isApiSupported (api, isFloating) || frame != nullptr)
         return false;
-    auto* editor = owner.processor().createEditorIfNeeded();
-    if (editor == nullptr)
+    frame = EmbeddedEditor::create (owner.processor(), [this] (int width, int height) { tellHostSize (width, height); });
+    if (frame == nullptr)
         return false;
-    frame = std::make_unique<Frame> (*this, editor);
     if (scale != 1.0)
         setScale (scale);
     return true;
@@ -106,12 +57,7 @@ bool ClapGui::create (const char* api, bool isFloating)
 
 void ClapGui::destroy()
 {
-    if (frame == nullptr)
-        return;
-    frame->setVisible (false);
-    frame->removeFromDesktop();
     frame.reset();
-    dispatchMessages();
 }
 
 bool ClapGui::setScale (double newScale)
@@ -120,11 +66,7 @@ bool ClapGui::setScale (double newScale)
         return false;
     scale = newScale;
     if (frame != nullptr)
-    {
-        const juce::ScopedValueSetter<bool> quiet (hostResizing, true);
-        frame->get().setScaleFactor (static_cast<float> (scale));
-        frame->follow();
-    }
+        frame->setScale (scale);
     return true;
 }
 
@@ -132,8 +74,8 @@ bool ClapGui::getSize (uint32_t& width, uint32_t& height) const
 {
     if (frame == nullptr)
         return false;
-    width = static_cast<uint32_t> (frame->getWidth());
-    height = static_cast<uint32_t> (frame->getHeight());
+    width = static_cast<uint32_t> (frame->width());
+    height = static_cast<uint32_t> (frame->height());
     return true;
 }
 
@@ -141,8 +83,7 @@ bool ClapGui::resizeHints (clap_gui_resize_hints_t& hints) const
 {
     if (frame == nullptr)
         return false;
-    const auto* constrainer = frame->get().getConstrainer();
-    const double aspect = constrainer != nullptr ? constrainer->getFixedAspectRatio() : 0.0;
+    const double aspect = frame->aspectRatio();
     hints.can_resize_horizontally = true;
     hints.can_resize_vertically = true;
     hints.preserve_aspect_ratio = aspect > 0.0;
@@ -171,26 +112,10 @@ bool ClapGui::adjustSize (uint32_t& width, uint32_t& height) const
 {
     if (frame == nullptr)
         return false;
-    auto& editor = frame->get();
-    auto* constrainer = editor.getConstrainer();
-    // The editor's own limits and aspect, in its unscaled units, give the nearest size it takes.
-    auto wanted = juce::Rectangle<int> (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
-    if (constrainer != nullptr)
-    {
-        const auto aspect = constrainer->getFixedAspectRatio();
-        int w = juce::jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), wanted.getWidth());
-        if (aspect > 0.0)
-        {
-            // The width the height allows, if that is smaller: the result fits the host's box.
-            const int fromHeight = juce::roundToInt (wanted.getHeight() * aspect);
-            w = juce::jlimit (constrainer->getMinimumWidth(), constrainer->getMaximumWidth(), juce::jmin (w, fromHeight));
-            wanted = { w, juce::roundToInt (w / aspect) };
-        }
-        else
-            wanted = { w, juce::jlimit (constrainer->getMinimumHeight(), constrainer->getMaximumHeight(), wanted.getHeight()) };
-    }
-    width = static_cast<uint32_t> (juce::roundToInt (wanted.getWidth() * scale));
-    height = static_cast<uint32_t> (juce::roundToInt (wanted.getHeight() * scale));
+    auto w = static_cast<int> (std::min<uint32_t> (width, 1u << 20)), h = static_cast<int> (std::min<uint32_t> (height, 1u << 20));
+    frame->nearestSize (w, h);
+    width = static_cast<uint32_t> (w);
+    height = static_cast<uint32_t> (h);
     return true;
 }
 
@@ -200,9 +125,7 @@ bool ClapGui::setSize (uint32_t width, uint32_t height)
         return false;
     uint32_t w = width, h = height;
     adjustSize (w, h);
-    const juce::ScopedValueSetter<bool> quiet (hostResizing, true);
-    frame->get().setSize (juce::roundToInt (w / scale), juce::roundToInt (h / scale));
-    frame->follow();
+    frame->setSize (static_cast<int> (w), static_cast<int> (h));
     return w == width && h == height;
 }
 
@@ -211,8 +134,7 @@ bool ClapGui::setParent (const clap_window_t* window)
     if (! owner.onHostMainThread() || frame == nullptr || window == nullptr || window->api == nullptr
         || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
         return false;
-    frame->addToDesktop (0, reinterpret_cast<void*> (window->x11));
-    frame->setVisible (true);
+    frame->attach (static_cast<unsigned long> (window->x11));
     watchDescriptors();
     return true;
 }
@@ -239,17 +161,10 @@ void ClapGui::tellHostSize (int width, int height)
         hostGui->request_resize (owner.host(), static_cast<uint32_t> (width), static_cast<uint32_t> (height));
 }
 
-void ClapGui::dispatchMessages()
-{
-    for (int i = 0; i < kMostMessagesPerRound && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
 void ClapGui::onTimer (clap_id id)
 {
     if (timerRegistered && id == timer)
-        dispatchMessages();
+        EmbeddedEditor::dispatchMessages();
 }
 
 void ClapGui::onFd (int fd, clap_posix_fd_flags_t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MissingExtensions.h"
+#include "adapter/EmbeddedEditor.h"
 
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
@@ -13,9 +14,9 @@
 
 class ClapInstance;
 
-// The plug-in's own window inside the host's X11 window, and the framework's message loop, which on
-// Linux runs from the host's timer and from its watching of the framework's file descriptors: no thread
-// of ours ever calls the host. All of it on the main thread.
+// The plug-in's own window inside the host's X11 window, as CLAP asks for it, and the framework's message
+// loop, which on Linux runs from the host's timer and from its watching of the framework's file
+// descriptors: no thread of ours ever calls the host. All of it on the main thread.
 class ClapGui : private juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -38,12 +39,7 @@ public:
     void onTimer (clap_id id);
     void onFd (int fd, clap_posix_fd_flags_t flags);
 
-    // Runs what the framework has queued: messages, timers, the window's X events.
-    static void dispatchMessages();
-
 private:
-    class Frame;
-
     void fdCallbacksChanged() override;
     void watchDescriptors();
     void tellHostSize (int width, int height);
@@ -55,7 +51,6 @@ private:
     clap_id timer = CLAP_INVALID_ID;
     bool timerRegistered = false;
     std::vector<int> watched;
-    std::unique_ptr<Frame> frame;
+    std::unique_ptr<EmbeddedEditor> frame;
     double scale = 1.0;
-    bool hostResizing = false;
 };

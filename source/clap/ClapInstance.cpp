@@ -63,7 +63,8 @@ bool ClapInstance::init()
 
     kestrel = std::make_unique<KestrelProcessor>();
     kestrel->setPlayHead (&transportHead);
-    map = std::make_unique<ParameterMap> (*kestrel, kestrel->tree);
+    parameters = std::make_unique<HostParameters> (*kestrel, kestrel->tree);
+    map = std::make_unique<ParameterMap> (*parameters);
     kestrel->addListener (this);
     kestrel->tree.state.addListener (this);
     window = std::make_unique<ClapGui> (*this,
@@ -146,7 +147,7 @@ clap_process_status ClapInstance::process (const clap_process_t& p)
                 return CLAP_PROCESS_ERROR;
 
     current = &p;
-    transportHead.set (p.transport);
+    setTransport (p.transport);
 
     // Each parameter change takes effect at its own sample: the block is rendered in pieces between
     // them. An event earlier than one before it takes effect where the block has got to; one past the
@@ -171,7 +172,7 @@ clap_process_status ClapInstance::process (const clap_process_t& p)
 
     sendEditorChanges (p.out_events);
     current = nullptr;
-    if (anyHostChanged.load (std::memory_order_relaxed) && clapHost != nullptr && clapHost->request_callback != nullptr)
+    if (parameters->anyFromHost() && clapHost != nullptr && clapHost->request_callback != nullptr)
         clapHost->request_callback (clapHost);
     return CLAP_PROCESS_CONTINUE;
 }
@@ -214,17 +215,25 @@ void ClapInstance::applyEvent (const clap_event_header_t* header) noexcept
 
 void ClapInstance::applyHostValue (const clap_event_param_value_t& event) noexcept
 {
-    const int index = map->indexOf (event.param_id);
-    if (index < 0 || ! std::isfinite (event.value))
+    parameters->applyFromHost (map->indexOf (event.param_id), event.value);
+}
+
+void ClapInstance::setTransport (const clap_event_transport_t* transport) noexcept
+{
+    if (transport == nullptr)
+    {
+        transportHead.clear();
         return;
-    auto* parameter = map->at (index);
-    const auto& range = parameter->getNormalisableRange();
-    const auto plain = static_cast<float> (std::clamp (event.value, static_cast<double> (range.start), static_cast<double> (range.end)));
-    parameter->setValue (parameter->convertTo0to1 (plain));
-    // The renderer reads the parameter state's plain copy: give it what the parameter state would.
-    map->raw (index)->store (parameter->convertFrom0to1 (parameter->getValue()), std::memory_order_release);
-    hostChanged[static_cast<size_t> (index)].store (true, std::memory_order_release);
-    anyHostChanged.store (true, std::memory_order_release);
+    }
+    auto& info = transportHead.describe();
+    info.setIsPlaying ((transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0);
+    info.setIsRecording ((transport->flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
+    if ((transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 && std::isfinite (transport->tempo) && transport->tempo > 0)
+        info.setBpm (transport->tempo);
+    if ((transport->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
+        info.setPpqPosition (static_cast<double> (transport->song_pos_beats) / static_cast<double> (CLAP_BEATTIME_FACTOR));
+    if ((transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0)
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { transport->tsig_num, transport->tsig_denom });
 }
 
 void ClapInstance::flush (const clap_input_events_t* in, const clap_output_events_t* out)
@@ -238,7 +247,7 @@ void ClapInstance::flush (const clap_input_events_t* in, const clap_output_event
     sendEditorChanges (out);
     if (! active.load())
         notifyPendingChanges();
-    else if (anyHostChanged.load() && clapHost != nullptr && clapHost->request_callback != nullptr)
+    else if (parameters->anyFromHost() && clapHost != nullptr && clapHost->request_callback != nullptr)
         clapHost->request_callback (clapHost);
 }
 
@@ -251,19 +260,10 @@ void ClapInstance::onMainThread()
 // main thread, as the framework's own notification would have made them.
 void ClapInstance::notifyPendingChanges()
 {
-    if (kestrel == nullptr || ! anyHostChanged.exchange (false, std::memory_order_acq_rel))
+    if (kestrel == nullptr)
         return;
     const juce::ScopedValueSetter<bool> hearingHost (notifying, true);
-    for (int i = 0; i < map->size(); ++i)
-    {
-        if (! hostChanged[static_cast<size_t> (i)].exchange (false, std::memory_order_acq_rel))
-            continue;
-        auto* parameter = map->at (i);
-        auto child = kestrel->tree.state.getChildWithProperty ("id", parameter->paramID);
-        if (child.isValid())
-            child.setProperty ("value", static_cast<double> (map->raw (i)->load()), nullptr);
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-    }
+    parameters->notifyFromHost (kestrel->tree.state);
 }
 
 uint32_t ClapInstance::portCount (bool) const

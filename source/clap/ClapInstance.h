@@ -2,7 +2,8 @@
 
 #include "MissingExtensions.h"
 #include "ParameterMap.h"
-#include "TransportHead.h"
+#include "adapter/HostParameters.h"
+#include "adapter/HostPlayHead.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
@@ -82,9 +83,8 @@ private:
     // host is told that the project has changed, as no parameter event tells it.
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&) override;
 
-    // The host's value for a parameter, applied as the renderer reads it; marked for the main thread's
-    // notification of the editor and the state tree.
     void applyHostValue (const clap_event_param_value_t& event) noexcept;
+    void setTransport (const clap_event_transport_t* transport) noexcept;
     void applyEvent (const clap_event_header_t* header) noexcept;
     void renderRange (uint32_t start, uint32_t end) noexcept;
     void sendEditorChanges (const clap_output_events_t* out) noexcept;
@@ -101,13 +101,14 @@ private:
     const clap_host_state_t* hostState = nullptr;
 
     std::unique_ptr<KestrelProcessor> kestrel;
+    std::unique_ptr<HostParameters> parameters;
     std::unique_ptr<ParameterMap> map;
     std::unique_ptr<ClapGui> window;
 
     // The audio thread's block: the host's input copied in, rendered in place, copied out.
     juce::AudioBuffer<float> work;
     juce::MidiBuffer noMidi;
-    TransportHead transportHead;
+    HostPlayHead transportHead;
     const clap_process_t* current = nullptr;   // the block being rendered
     uint32_t maxFrames = 0;
     bool monoInput = false, monoOutput = false;   // the port configuration chosen
@@ -116,9 +117,6 @@ private:
     std::atomic<uint32_t> tailSamples { 0 };
     int reportedLatency = 0;
 
-    // Host values applied on the audio thread, awaiting the main thread's notification.
-    std::array<std::atomic<bool>, ParameterMap::kMaxParameters> hostChanged {};
-    std::atomic<bool> anyHostChanged { false };
     bool notifying = false;   // main thread: the changes heard now are the host's own
     bool loading = false;     // main thread: a state restore, which the host rescans
 

@@ -8,19 +8,12 @@ clap_id ParameterMap::vst3Id (const juce::String& parameterId) noexcept
     return static_cast<clap_id> (parameterId.hashCode()) & 0x7fffffffu;
 }
 
-ParameterMap::ParameterMap (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& tree)
-    : bypass (processor.getBypassParameter())
+ParameterMap::ParameterMap (const HostParameters& hostParameters) : parameters (hostParameters), count (hostParameters.size())
 {
-    for (auto* p : processor.getParameters())
+    for (int i = 0; i < count; ++i)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr || count == kMaxParameters)
-            continue;
-        const auto i = static_cast<size_t> (count++);
-        parameters[i] = ranged;
-        raws[i] = tree.getRawParameterValue (ranged->paramID);
-        ids[i] = vst3Id (ranged->paramID);
-        byId[i] = static_cast<int> (i);
+        ids[static_cast<size_t> (i)] = vst3Id (parameters.at (i)->paramID);
+        byId[static_cast<size_t> (i)] = i;
     }
     std::sort (byId.begin(), byId.begin() + count, [this] (int a, int b) {
         return ids[static_cast<size_t> (a)] < ids[static_cast<size_t> (b)];
@@ -28,11 +21,6 @@ ParameterMap::ParameterMap (juce::AudioProcessor& processor, juce::AudioProcesso
     // Two parameters hashed to one id would make automation ambiguous in every format.
     for (int i = 1; i < count; ++i)
         jassert (ids[static_cast<size_t> (byId[static_cast<size_t> (i - 1)])] != ids[static_cast<size_t> (byId[static_cast<size_t> (i)])]);
-}
-
-juce::RangedAudioParameter* ParameterMap::at (int index) const noexcept
-{
-    return index >= 0 && index < count ? parameters[static_cast<size_t> (index)] : nullptr;
 }
 
 int ParameterMap::indexOf (clap_id id) const noexcept
@@ -64,9 +52,9 @@ bool ParameterMap::info (int index, clap_param_info_t& out) const
     out.flags = 0;
     if (p->isAutomatable())
         out.flags |= CLAP_PARAM_IS_AUTOMATABLE;
-    if (p->isDiscrete() || p->isBoolean() || dynamic_cast<juce::AudioParameterInt*> (p) != nullptr)
+    if (parameters.isStepped (index))
         out.flags |= CLAP_PARAM_IS_STEPPED;
-    if (p == bypass)
+    if (parameters.isBypass (index))
         out.flags |= CLAP_PARAM_IS_BYPASS;
     out.cookie = nullptr;
     p->getName (CLAP_NAME_SIZE - 1).copyToUTF8 (out.name, CLAP_NAME_SIZE);

@@ -21,6 +21,8 @@ const juce::Identifier kPreset { "preset" };
 const juce::Identifier kPresetFile { "presetFile" };
 const juce::Identifier kFactoryPreset { "factoryPreset" };
 const juce::String kRootTag { "Kestrel" };
+// The root properties that belong to the player's session rather than to the sound's parameters.
+const juce::Identifier kSessionProperties[] { "preset", "presetFile", "mixlock", "uiw" };
 
 // The framework's XML state wrapper: "VC2!", the text length, the text, a zero byte.
 constexpr juce::uint32 kStateMagic = 0x21324356;
@@ -247,6 +249,14 @@ bool StateBlock::read (const void* data, int sizeInBytes)
             if (firstChildWithId (*xml, withId->getParameterID()) == nullptr)
                 p->setValueNotifyingHost (p->getDefaultValue());
 
+    parkOther (other.get());
+
+    slots.restored();
+    return true;
+}
+
+void StateBlock::parkOther (const juce::XmlElement* other)
+{
     Sound s = library.sound();
     int live = 0;
     if (other != nullptr)
@@ -268,7 +278,38 @@ bool StateBlock::read (const void* data, int sizeInBytes)
         }
     }
     slots.park (s, live);
+}
 
-    slots.restored();
+void StateBlock::writeSession (juce::MemoryBlock& destData)
+{
+    juce::MemoryBlock whole;
+    write (whole);
+    auto xml = readStateBlock (whole.getData(), static_cast<int> (whole.getSize()));
+    if (xml == nullptr)
+        return;
+    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (! child->hasTagName (kOther.toString()))
+            xml->removeChildElement (child, true);
+        child = next;
+    }
+    juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+bool StateBlock::readSession (const void* data, int sizeInBytes)
+{
+    auto xml = readStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kRootTag) || ! dropRepeatedAttributes (*xml))
+        return false;
+    const auto* other = xml->getChildByName (kOther.toString());
+    if (other != nullptr && other->getNumAttributes() > kMaxAttributes)
+        return false;
+
+    const juce::ScopedLock serial (stateLock);
+    for (const auto& name : kSessionProperties)
+        if (xml->hasAttribute (name.toString()))
+            tree.set (name, xml->getStringAttribute (name.toString()));
+    parkOther (other);
     return true;
 }

@@ -22,11 +22,20 @@ public:
     // a factory preset for the hosts' preset menus chooses that preset as the preset box does.
     bool read (const void* data, int sizeInBytes);
 
+    // The block without the live parameters: what a window that runs apart from the audio (an LV2 UI,
+    // which reaches the plug-in only through its ports) hands over of the player's session, the root
+    // properties and the parked compare slot. readSession takes such a block, or a whole one, and leaves
+    // the parameters alone; false, with nothing changed, when it is no state block.
+    void writeSession (juce::MemoryBlock& destData);
+    bool readSession (const void* data, int sizeInBytes);
+
     // Marks a block written after choosing the factory preset `name` as that preset, for the hosts' own
     // preset menus. False when the block is no state block.
     static bool markAsFactoryPreset (juce::MemoryBlock& block, const juce::String& name);
 
 private:
+    void parkOther (const juce::XmlElement* other);
+
     juce::AudioProcessorValueTreeState& parameters;
     StateTree& tree;
     PresetLibrary& library;

@@ -159,7 +159,7 @@ long firstDifference (const Channels& a, const Channels& b)
 
 // The plug-in's own state block inside what the host keeps for it: the VST3 host keeps the component's
 // state in base 64 inside its XML; the LV2 host keeps lilv's text of the state, in which the plug-in's
-// property holds the block in the framework's base 64.
+// property holds the block as a chunk of bytes, in base 64.
 juce::MemoryBlock pluginState (Format format, const juce::MemoryBlock& hostState)
 {
     juce::MemoryBlock block;
@@ -171,8 +171,9 @@ juce::MemoryBlock pluginState (Format format, const juce::MemoryBlock& hostState
         return block;
     }
     const auto text = hostState.toString();
-    const auto value = text.fromFirstOccurrenceOf (":StateString>", false, false).fromFirstOccurrenceOf ("\"", false, false);
-    block.fromBase64Encoding (value.upToFirstOccurrenceOf ("\"", false, false));
+    const auto value = text.fromFirstOccurrenceOf ("#state>", false, false).fromFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryOutputStream decoded (block, false);
+    juce::Base64::convertFromBase64 (decoded, value.upToFirstOccurrenceOf ("\"", false, false));
     return block;
 }
 
@@ -377,7 +378,8 @@ TEST_P (HostPresets, DamagedOrForeignPresetDataChangesNothing)
     ASSERT_EQ (check, before);
 
     const auto text = otherState.toString();
-    const auto value = pluginState (Format::lv2, otherState).toBase64Encoding();
+    const auto base64 = [] (const juce::MemoryBlock& bytes) { return juce::Base64::toBase64 (bytes.getData(), bytes.getSize()); };
+    const auto value = base64 (pluginState (Format::lv2, otherState));
     ASSERT_TRUE (text.contains (value));
     juce::MemoryBlock foreign;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherPlugin"), foreign);
@@ -385,8 +387,8 @@ TEST_P (HostPresets, DamagedOrForeignPresetDataChangesNothing)
         { "cut short", value.dropLastCharacters (value.length() / 2) },
         { "not base 64", "not a state at all" },
         { "empty", "" },
-        { "another plug-in's block", foreign.toBase64Encoding() },
-        { "a block of zeros", juce::MemoryBlock (2000, true).toBase64Encoding() },
+        { "another plug-in's block", base64 (foreign) },
+        { "a block of zeros", base64 (juce::MemoryBlock (2000, true)) },
     };
     for (const auto& [what, replacement] : replacements)
     {

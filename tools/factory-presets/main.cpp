@@ -1,11 +1,7 @@
-// Writes the factory presets in the forms that hosts list in their own preset menus: LV2 presets in the
-// plug-in's bundle, and VST3 preset files. Each carries the state block that a fresh instance gives its
-// host after the preset is chosen, marked with the preset's name, so a host that applies one makes
-// exactly that choice.
+// Writes the factory presets as VST3 preset files, which hosts list in their own preset menus. Each
+// carries the state block that a fresh instance gives its host after the preset is chosen, marked with
+// the preset's name, so a host that applies one makes exactly that choice.
 //
-//   factory-presets --lv2 BUNDLE     replaces the host programs that the framework describes in
-//                                    BUNDLE/manifest.ttl by the factory presets, whose states go into
-//                                    BUNDLE/presets.ttl
 //   factory-presets --vst3 DIR       one NAME.vstpreset per factory preset
 //   factory-presets --states DIR     the bare state blocks, as setStateInformation takes them
 //
@@ -39,25 +35,6 @@ struct Preset
     throw std::runtime_error (what.toStdString());
 }
 
-juce::String slugOf (const juce::String& name)
-{
-    juce::String slug;
-    bool dash = false;
-    for (const auto c : name.toLowerCase())
-    {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        {
-            if (dash && slug.isNotEmpty())
-                slug << '-';
-            slug << juce::String::charToString (c);
-            dash = false;
-        }
-        else
-            dash = true;
-    }
-    return slug;
-}
-
 // Each preset is chosen on an instance of its own, so that nothing of another preset (the compare
 // slot, the preset name) reaches its state.
 std::vector<Preset> collectPresets()
@@ -76,7 +53,7 @@ std::vector<Preset> collectPresets()
         p.name = k_presets::kPresets[static_cast<size_t> (i)].name;
         if (processor.presets().presetName() != p.name)
             fail ("choosing \"" + p.name + "\" left the preset \"" + processor.presets().presetName() + "\"");
-        p.slug = slugOf (p.name);
+        p.slug = k_presets::slugOf (p.name);
         if (p.slug.isEmpty() || ! slugs.insert (p.slug).second)
             fail ("\"" + p.name + "\" gives no name of its own for a file or URI");
         processor.getStateInformation (p.state);
@@ -109,76 +86,6 @@ juce::File emptiedFolder (const juce::String& path, const juce::String& pattern)
     for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, pattern))
         old.deleteFile();
     return folder;
-}
-
-// LV2 ------------------------------------------------------------------------------------------------
-
-// The property under which the framework's LV2 wrapper stores the state and reads it back on restore:
-// an atom string holding the state block in the framework's own base-64 text.
-const juce::String kLv2StateKey = juce::String (JucePlugin_LV2URI) + ":StateString";
-
-juce::String turtleString (const juce::String& text)
-{
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n") + "\"";
-}
-
-// Listed in the factory order: hosts that sort presets by URI keep it.
-juce::String lv2PresetUri (int index, const Preset& p)
-{
-    return juce::String (JucePlugin_LV2URI) + "/presets/" + juce::String (index).paddedLeft ('0', 2) + "-" + p.slug;
-}
-
-// The framework's description lists the host programs as presets: one statement per program, set off
-// by empty lines. Those statements go and the factory presets take their place.
-void writeLv2 (const juce::String& bundlePath, const std::vector<Preset>& presets)
-{
-    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (bundlePath);
-    const auto manifest = bundle.getChildFile ("manifest.ttl");
-    if (! manifest.existsAsFile())
-        fail ("no " + manifest.getFullPathName());
-
-    juce::StringArray statements;
-    juce::String statement;
-    int dropped = 0;
-    auto endStatement = [&] {
-        if (statement.contains ("a pset:Preset"))
-            ++dropped;
-        else if (statement.isNotEmpty())
-            statements.add (statement.trimEnd());
-        statement.clear();
-    };
-    for (const auto& line : juce::StringArray::fromLines (manifest.loadFileAsString()))
-    {
-        if (line.trim().isEmpty())
-            endStatement();
-        else
-            statement << line << "\n";
-    }
-    endStatement();
-    if (statements.isEmpty() || ! statements[0].contains ("@prefix pset:"))
-        fail (manifest.getFullPathName() + " does not start with the prefixes the presets use");
-
-    juce::String listed = statements.joinIntoString ("\n\n") + "\n";
-    juce::String states = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-                          "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                          "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                          "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
-    const auto plugin = "<" + juce::String (JucePlugin_LV2URI) + ">";
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        const auto& p = presets[i];
-        const auto uri = "<" + lv2PresetUri (static_cast<int> (i), p) + ">";
-        const auto described = uri + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + plugin + " ;\n\trdfs:label "
-                               + turtleString (p.name) + " ;\n";
-        listed << "\n" << described << "\trdfs:seeAlso <presets.ttl> .\n";
-        states << "\n" << described << "\tstate:state [\n\t\t<" << kLv2StateKey << "> "
-               << turtleString (p.state.toBase64Encoding()) << "\n\t] .\n";
-    }
-
-    write (manifest, listed);
-    write (bundle.getChildFile ("presets.ttl"), states);
-    std::cout << "factory-presets: " << presets.size() << " LV2 presets in " << bundle.getFileName()
-              << " (in place of " << dropped << " host program" << (dropped == 1 ? "" : "s") << ")\n";
 }
 
 // VST3 -----------------------------------------------------------------------------------------------
@@ -260,14 +167,14 @@ void writeStates (const juce::String& path, const std::vector<Preset>& presets)
 
 int main (int argc, char** argv)
 {
-    juce::String lv2, vst3, states;
+    juce::String vst3, states;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String option (argv[i]);
-        auto* target = option == "--lv2" ? &lv2 : option == "--vst3" ? &vst3 : option == "--states" ? &states : nullptr;
+        auto* target = option == "--vst3" ? &vst3 : option == "--states" ? &states : nullptr;
         if (target == nullptr || i + 1 >= argc)
         {
-            std::cerr << "usage: factory-presets [--lv2 BUNDLE] [--vst3 DIR] [--states DIR]\n";
+            std::cerr << "usage: factory-presets [--vst3 DIR] [--states DIR]\n";
             return 2;
         }
         *target = argv[++i];
@@ -278,8 +185,6 @@ int main (int argc, char** argv)
     try
     {
         const auto presets = collectPresets();
-        if (lv2.isNotEmpty())
-            writeLv2 (lv2, presets);
         if (vst3.isNotEmpty())
             writeVst3 (vst3, presets);
         if (states.isNotEmpty())
