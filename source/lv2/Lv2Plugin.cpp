@@ -120,7 +120,8 @@ Lv2Plugin::Lv2Plugin (double sampleRate, const LV2_URID_Map* hostMap, int length
              urid (lv2ports::kSessionKey), urid (lv2ports::kValuesKey) };
     lv2_atom_forge_init (&forge, &map);
 
-    kestrel = std::make_unique<KestrelProcessor>();
+    // Made by the plug-in's factory function, as every format's instance is.
+    kestrel.reset (dynamic_cast<KestrelProcessor*> (createPluginFilter()));
     kestrel->setPlayHead (&playHead);
     parameters = std::make_unique<HostParameters> (*kestrel, kestrel->tree);
     lastPortValues.fill (std::numeric_limits<float>::quiet_NaN());

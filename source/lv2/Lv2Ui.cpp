@@ -90,7 +90,7 @@ Lv2Ui::Lv2Ui (LV2UI_Write_Function writeFunction, LV2UI_Controller hostControlle
     valuesKey = urid (lv2ports::kValuesKey);
     portValues.fill (std::numeric_limits<float>::quiet_NaN());
 
-    shadow = std::make_unique<KestrelProcessor>();
+    shadow.reset (dynamic_cast<KestrelProcessor*> (createPluginFilter()));
     parameters = std::make_unique<HostParameters> (*shadow, shadow->tree);
     shadow->state().writeSession (sentSession);
     shadow->addListener (this);
@@ -176,6 +176,7 @@ void Lv2Ui::readNotification (const LV2_Atom& atom)
         {
             sentSession.reset();
             shadow->state().writeSession (sentSession);
+            sessionKnown = true;
         }
     }
     if (values != nullptr && values->type == atomVector)
@@ -217,6 +218,8 @@ void Lv2Ui::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int 
 
 void Lv2Ui::timerCallback()
 {
+    if (! sessionKnown)
+        return;
     juce::MemoryBlock now;
     shadow->state().writeSession (now);
     if (now != sentSession)

@@ -68,6 +68,9 @@ private:
     // The ports' values as the host told them (NaN: not yet told).
     std::array<float, lv2ports::kParameters> portValues {};
     bool hearingPlugin = false;   // the changes heard now came from the ports: they are not written back
+    // The plug-in's session has arrived: until then the window's own is a fresh one, which must not
+    // replace the plug-in's (a restored project's preset name, compare slot and window size).
+    bool sessionKnown = false;
     juce::MemoryBlock sentSession;
     std::vector<uint8_t> outgoing;
 

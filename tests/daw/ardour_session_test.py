@@ -407,29 +407,30 @@ def damage_vst3_state(session_dir):
     write_text(path, text)
 
 
-# The alphabet of the framework's base-64 text, in which the LV2 state string is written.
-STATE_STRING_ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+# The alphabet of base 64, in which lilv writes the plug-in's state block (a chunk of bytes).
+BASE64_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
 
 
 def damage_lv2_state(session_dir):
-    """Garbles the plug-in's state string in the state.ttl that Ardour saved for it.
+    """Garbles the plug-in's state block in the state.ttl that Ardour saved for it.
 
-    The string is "<size>.<text>": the text from its middle on is replaced by other characters of its
-    alphabet, so the Turtle file and the string's form stay valid and the plug-in gets the bytes.
+    The block is base 64 text: the text from its middle on is replaced by other characters of its
+    alphabet, so the Turtle file and the text's form stay valid and the plug-in gets the bytes.
     """
     found = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(session_dir, "plugins"))
              for f in files if f == "state.ttl"]
     if len(found) != 1:
         raise Failure(f"expected one saved LV2 state in the session, found {len(found)}")
     text = read_text(found[0])
-    match = re.search(r'StateString> "(\d+)\.([^"]+)"', text)
+    # In quotes, long ones (three) when the text runs over several lines.
+    match = re.search(r'#state>\s+"(?:"")?([A-Za-z0-9+/\s]+)', text)
     if not match:
-        raise Failure(f"{found[0]} holds no state string")
-    encoded = match.group(2)
+        raise Failure(f"{found[0]} holds no state block")
+    encoded = match.group(1)
     keep = len(encoded) // 2
     noise = garble(encoded.encode(), keep)[keep:]
-    damaged = encoded[:keep] + "".join(STATE_STRING_ALPHABET[b % 64] for b in noise)
-    write_text(found[0], text[:match.start(2)] + damaged + text[match.end(2):])
+    damaged = encoded[:keep] + "".join(BASE64_ALPHABET[b % 64] for b in noise)
+    write_text(found[0], text[:match.start(1)] + damaged + text[match.end(1):])
 
 
 # --- Checks on the exports --------------------------------------------------------------------------------

@@ -171,9 +171,11 @@ juce::MemoryBlock pluginState (Format format, const juce::MemoryBlock& hostState
         return block;
     }
     const auto text = hostState.toString();
-    const auto value = text.fromFirstOccurrenceOf ("#state>", false, false).fromFirstOccurrenceOf ("\"", false, false);
+    // In quotes, long ones (three) when the text runs over several lines.
+    const auto quoted = text.fromFirstOccurrenceOf ("#state>", false, false).trimStart();
+    const auto value = quoted.trimCharactersAtStart ("\"").upToFirstOccurrenceOf ("\"", false, false);
     juce::MemoryOutputStream decoded (block, false);
-    juce::Base64::convertFromBase64 (decoded, value.upToFirstOccurrenceOf ("\"", false, false));
+    juce::Base64::convertFromBase64 (decoded, value.removeCharacters (" \t\r\n"));
     return block;
 }
 
@@ -368,7 +370,8 @@ TEST_P (HostPresets, DamagedOrForeignPresetDataChangesNothing)
         return;
     }
 
-    // LV2: the host's copy of another preset's state with the plug-in's property damaged.
+    // LV2: the host's copy of the state, its port values as they are, with the plug-in's block damaged or
+    // replaced (another preset's cut short among them).
     ASSERT_TRUE (applyHostPreset (*plugin, other));
     juce::MemoryBlock otherState;
     plugin->getStateInformation (otherState);
@@ -377,14 +380,19 @@ TEST_P (HostPresets, DamagedOrForeignPresetDataChangesNothing)
     plugin->getStateInformation (check);
     ASSERT_EQ (check, before);
 
-    const auto text = otherState.toString();
+    // The block's base 64, put on one line, as lilv reads it too.
     const auto base64 = [] (const juce::MemoryBlock& bytes) { return juce::Base64::toBase64 (bytes.getData(), bytes.getSize()); };
-    const auto value = base64 (pluginState (Format::lv2, otherState));
+    const auto value = base64 (pluginState (Format::lv2, before));
+    const auto written = before.toString().fromFirstOccurrenceOf ("#state>", false, false).trimStart()
+                             .trimCharactersAtStart ("\"").upToFirstOccurrenceOf ("\"", false, false);
+    const auto text = before.toString().replace (written, value);
     ASSERT_TRUE (text.contains (value));
+    const auto otherValue = base64 (pluginState (Format::lv2, otherState));
+    ASSERT_NE (otherValue, value);
     juce::MemoryBlock foreign;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherPlugin"), foreign);
     const std::pair<const char*, juce::String> replacements[] = {
-        { "cut short", value.dropLastCharacters (value.length() / 2) },
+        { "cut short", otherValue.dropLastCharacters (otherValue.length() / 2) },
         { "not base 64", "not a state at all" },
         { "empty", "" },
         { "another plug-in's block", base64 (foreign) },
@@ -413,11 +421,20 @@ TEST (HostPresetMenus, ListTheFactoryPresetsAndNothingElse)
     for (const auto& row : k_presets::kPresets)
         factory.add (row.name);
 
+    // The labels of the statements that describe presets (the others name the plug-in, its window and the
+    // presets' categories).
     juce::StringArray described;
     const juce::File bundle (lv2Bundle());
+    bool inPreset = false;
     for (const auto& line : juce::StringArray::fromLines (bundle.getChildFile ("manifest.ttl").loadFileAsString()))
-        if (line.trim().startsWith ("rdfs:label "))
+    {
+        if (line.trim().isEmpty())
+            inPreset = false;
+        else if (line.trim() == "a pset:Preset ;")
+            inPreset = true;
+        else if (inPreset && line.trim().startsWith ("rdfs:label "))
             described.add (line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
+    }
     EXPECT_EQ (described.joinIntoString (" | "), factory.joinIntoString (" | "));
 
     juce::LV2PluginFormat lv2;

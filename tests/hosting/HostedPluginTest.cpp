@@ -107,26 +107,22 @@ TEST_P (HostedPlugin, ParametersWithNamesAndDefaultTexts)
         return;
     }
 
-    // The framework's LV2 host lists parameters by their URIs and adds the lv2:enabled port as a
-    // second "Bypass": every one of ours must be there once. It shows choice lists by their scale
-    // points (so a wrong description shows wrong entries) and other values as bare numbers.
-    EXPECT_EQ (parameters.size(), kParameterCount + 1) << names.joinIntoString (", ");
-    for (const auto& expected : kExpected)
+    // LV2: the control ports in the parameter set's order, the enabled port shown by the framework's host
+    // as its bypass. The host shows the stepped ones by their scale points (so a wrong description shows
+    // wrong entries) and the continuous ones as bare numbers.
+    ASSERT_EQ (parameters.size(), kParameterCount) << names.joinIntoString (", ");
+    for (int i = 0; i < kParameterCount; ++i)
     {
-        SCOPED_TRACE (expected.name);
-        const int index = names.indexOf (expected.name);
-        ASSERT_GE (index, 0);
-        if (parameters[index]->getNumSteps() < 1000)
-            EXPECT_EQ (parameters[index]->getCurrentValueAsText(), expected.defaultText);
-        if (juce::String (expected.name) != "Bypass")
-            EXPECT_EQ (names.indexOf (expected.name, false, index + 1), -1);
+        SCOPED_TRACE (kExpected[i].name);
+        EXPECT_EQ (parameters[i]->getName (64), kExpected[i].name);
+        if (parameters[i]->getNumSteps() < 1000 && juce::String (kExpected[i].name) != "Bypass")
+            EXPECT_EQ (parameters[i]->getCurrentValueAsText(), kExpected[i].defaultText);
     }
 }
 
+// The host's bypass switch is the plug-in's power: in LV2 the port designated lv2:enabled.
 TEST_P (HostedPlugin, BypassParameterIsTheBypassSwitch)
 {
-    if (GetParam() == Format::lv2)
-        GTEST_SKIP() << "the framework's LV2 host does not map a bypass parameter";
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
     EXPECT_EQ (bypass->getName (64), "Bypass");
@@ -245,6 +241,21 @@ TEST_P (HostedPlugin, SavedStateReloadsIntoANewInstance)
     const auto& parameters = plugin->getParameters();
     ASSERT_GE (parameters.size(), kParameterCount);
 
+    // Some formats pass changes between host and plug-in with the next block, both ways; the framework's
+    // LV2 host makes a new instance when it prepares, from the values its ports hold, so values are set
+    // after preparing.
+    auto prepare = [] (juce::AudioPluginInstance& instance) {
+        instance.setPlayConfigDetails (2, 2, 48000.0, block);
+        instance.prepareToPlay (48000.0, block);
+    };
+    auto playOneBlock = [] (juce::AudioPluginInstance& instance) {
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    };
+    prepare (*plugin);
+
     // Away from each default and apart from each other, so that a reload that fell back to defaults or
     // mixed parameters up cannot pass; on the parameter's own grid, so that what the host reads back is
     // what the plug-in holds.
@@ -258,15 +269,6 @@ TEST_P (HostedPlugin, SavedStateReloadsIntoANewInstance)
             value = std::round (value * static_cast<float> (steps - 1)) / static_cast<float> (steps - 1);
         p->setValueNotifyingHost (value);
     }
-    // Some formats pass changes between host and plug-in with the next block, both ways.
-    auto playOneBlock = [] (juce::AudioPluginInstance& instance) {
-        instance.setPlayConfigDetails (2, 2, 48000.0, block);
-        instance.prepareToPlay (48000.0, block);
-        juce::AudioBuffer<float> buffer (2, block);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
-    };
     playOneBlock (*plugin);
 
     juce::MemoryBlock state;
@@ -275,6 +277,7 @@ TEST_P (HostedPlugin, SavedStateReloadsIntoANewInstance)
 
     auto reloaded = load (GetParam(), 48000.0, block);
     ASSERT_NE (reloaded, nullptr);
+    prepare (*reloaded);
     reloaded->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     playOneBlock (*reloaded);
 
@@ -285,9 +288,7 @@ TEST_P (HostedPlugin, SavedStateReloadsIntoANewInstance)
         const auto name = parameters[i]->getName (64);
         SCOPED_TRACE (name);
         ASSERT_EQ (restored[i]->getName (64), name);
-        // The framework's LV2 host keeps the bypass to itself: it does not move through the parameter.
-        const bool hostOwned = GetParam() == Format::lv2 && name == "Bypass";
-        if (const auto* text = defaultText (name); text != nullptr && ! hostOwned)
+        if (const auto* text = defaultText (name); text != nullptr)
             EXPECT_NE (parameters[i]->getCurrentValueAsText(), text);
         EXPECT_EQ (restored[i]->getCurrentValueAsText(), parameters[i]->getCurrentValueAsText());
         EXPECT_NEAR (restored[i]->getValue(), parameters[i]->getValue(), 1e-5f);

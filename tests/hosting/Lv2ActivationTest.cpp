@@ -1,16 +1,19 @@
 // The built LV2 bundle hosted through lilv, the library LV2 hosts such as Ardour use, with the calls
-// a host makes around activation. The framework's own LV2 host cannot show this: it builds a new
-// instance whenever it prepares one.
+// a host makes around activation and the features hosts offer or leave out. The framework's own LV2 host
+// cannot show this: it builds a new instance whenever it prepares one, always with the same features.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -40,22 +43,37 @@ struct UridMap
     LV2_URID map (const char* uri) { return feature.map (feature.handle, uri); }
 };
 
-// One instance of the bundle with every port connected: stereo audio, the control ports at their
-// defaults (enabled on, not freewheeling), and empty atom sequences.
+// What a host offers at instantiation: all of the usual, the block length typed as a 32-bit integer but
+// sized as a 64-bit one (as one host gives it), a URID map alone, or nothing at all.
+enum class Offer
+{
+    usual,
+    oddlySizedOption,
+    mapOnly,
+    nothing
+};
+
+// One instance of the bundle with every port connected: stereo audio, the control ports at zero but
+// enabled (on), and empty atom sequences.
 class HostedInstance
 {
 public:
-    HostedInstance (LilvWorld* world, const LilvPlugin* plugin, UridMap& urids) : urids (urids)
+    HostedInstance (LilvWorld* world, const LilvPlugin* plugin, UridMap& urids, Offer offer = Offer::usual,
+                    uint32_t runLength = kBlock)
+        : urids (urids), runFrames (runLength)
     {
-        maxBlock = static_cast<int32_t> (kBlock);
-        options = { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
-                      urids.map (LV2_ATOM__Int), &maxBlock },
+        maxBlock = static_cast<int64_t> (kBlock);
+        const bool oddSize = offer == Offer::oddlySizedOption;
+        options = { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength),
+                      static_cast<uint32_t> (oddSize ? sizeof (int64_t) : sizeof (int32_t)), urids.map (LV2_ATOM__Int), &maxBlock },
                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
         features = { { LV2_URID__map, &urids.feature },
                      { LV2_BUF_SIZE__boundedBlockLength, nullptr },
                      { LV2_OPTIONS__options, options.data() } };
-        const LV2_Feature* const list[] = { &features[0], &features[1], &features[2], nullptr };
-        instance = lilv_plugin_instantiate (plugin, kRate, list);
+        const LV2_Feature* const all[] = { &features[0], &features[1], &features[2], nullptr };
+        const LV2_Feature* const mapOnly[] = { &features[0], nullptr };
+        instance = lilv_plugin_instantiate (plugin, kRate,
+                                            offer == Offer::nothing ? nullptr : offer == Offer::mapOnly ? mapOnly : all);
         if (instance == nullptr)
             return;
 
@@ -76,11 +94,12 @@ public:
             if (lilv_port_is_a (plugin, port, audio))
             {
                 auto& channels = isInput ? ins : outs;
-                channels.emplace_back (kBlock, 0.0f);
+                channels.emplace_back (runFrames, 0.0f);
                 lilv_instance_connect_port (instance, i, channels.back().data());
             }
             else if (lilv_port_is_a (plugin, port, control))
             {
+                symbols[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = i;
                 LilvNode* designation = lilv_port_get (plugin, port, node (LV2_CORE__designation));
                 controls[i] = designation != nullptr && lilv_node_equals (designation, enabled) ? 1.0f : 0.0f;
                 lilv_node_free (designation);
@@ -104,6 +123,17 @@ public:
     }
 
     bool valid() const { return instance != nullptr && ins.size() == 2 && outs.size() == 2; }
+    // Sets the control port with this symbol; false when there is none.
+    bool set (const std::string& symbol, float value)
+    {
+        const auto found = symbols.find (symbol);
+        if (found == symbols.end())
+            return false;
+        controls[found->second] = value;
+        return true;
+    }
+    // The host's tempo, told with the next run as a time position (the transport rolling).
+    void tellTempo (float bpm) { tempo = bpm; }
     void activate() { lilv_instance_activate (instance); }
     void deactivate() { lilv_instance_deactivate (instance); }
 
@@ -111,32 +141,49 @@ public:
     // other.
     Signal run (const Signal& x)
     {
-        Signal out;
-        for (size_t start = 0; start < x.size(); start += kBlock)
+        std::vector<Signal> out (outs.size());
+        for (size_t start = 0; start < x.size(); start += runFrames)
         {
-            const auto n = static_cast<uint32_t> (std::min<size_t> (kBlock, x.size() - start));
+            const auto n = static_cast<uint32_t> (std::min<size_t> (runFrames, x.size() - start));
             for (auto& channel : ins)
                 std::copy_n (x.begin() + static_cast<long> (start), n, channel.begin());
             prepareAtoms();
             lilv_instance_run (instance, n);
-            for (auto& channel : outs)
-                out.insert (out.end(), channel.begin(), channel.begin() + n);
+            for (size_t c = 0; c < outs.size(); ++c)
+                out[c].insert (out[c].end(), outs[c].begin(), outs[c].begin() + n);
         }
-        return out;
+        Signal both;
+        for (const auto& channel : out)
+            both.insert (both.end(), channel.begin(), channel.end());
+        return both;
     }
 
 private:
-    // An empty sequence in, and all the room there is for the plug-in's events out.
+    // A sequence in, empty or with the tempo to tell, and all the room there is for the plug-in's events
+    // out.
     void prepareAtoms()
     {
         for (const auto i : atomInputs)
         {
-            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms[i].data());
-            sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
-            sequence->atom.type = urids.map (LV2_ATOM__Sequence);
-            sequence->body.unit = 0;
-            sequence->body.pad = 0;
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &urids.feature);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atoms[i].data()), kAtomCapacity);
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            if (tempo > 0.0f)
+            {
+                LV2_Atom_Forge_Frame position;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &position, 0, urids.map (LV2_TIME__Position));
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
+                lv2_atom_forge_float (&forge, tempo);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
+                lv2_atom_forge_float (&forge, 1.0f);
+                lv2_atom_forge_pop (&forge, &position);
+            }
+            lv2_atom_forge_pop (&forge, &sequence);
         }
+        tempo = 0.0f;
         for (const auto i : atomOutputs)
         {
             auto* chunk = reinterpret_cast<LV2_Atom*> (atoms[i].data());
@@ -146,12 +193,15 @@ private:
     }
 
     UridMap& urids;
-    int32_t maxBlock = 0;
+    uint32_t runFrames;
+    int64_t maxBlock = 0;
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
     LilvInstance* instance = nullptr;
     std::vector<Signal> ins, outs;
     std::vector<float> controls;
+    std::map<std::string, uint32_t> symbols;
+    float tempo = 0.0f;
     std::vector<std::vector<uint64_t>> atoms;
     std::vector<uint32_t> atomInputs, atomOutputs;
 };
@@ -173,9 +223,9 @@ protected:
 
     void TearDown() override { lilv_world_free (world); }
 
-    std::unique_ptr<HostedInstance> make()
+    std::unique_ptr<HostedInstance> make (Offer offer = Offer::usual, uint32_t runLength = kBlock)
     {
-        auto instance = std::make_unique<HostedInstance> (world, plugin, urids);
+        auto instance = std::make_unique<HostedInstance> (world, plugin, urids, offer, runLength);
         EXPECT_TRUE (instance->valid());
         return instance;
     }
@@ -239,3 +289,52 @@ TEST_F (Lv2Activation, WithoutReactivationTheTailRingsOn)
     EXPECT_GT (peak, 0.01f) << "the loud phrase left no tail to clear";
 }
 } // namespace
+
+// Whatever a host offers, the plug-in loads and sounds the same, sample for sample, also when the host
+// hands it runs longer than the block length it promised (or than the one the plug-in chose itself).
+TEST_F (Lv2Activation, LoadsAndSoundsTheSameWhateverTheHostOffers)
+{
+    auto reference = make();
+    ASSERT_TRUE (reference->valid());
+    reference->activate();
+    const auto expected = reference->run (loud());
+
+    const struct
+    {
+        const char* what;
+        Offer offer;
+        uint32_t runLength;
+    } cases[] = {
+        { "the usual features, runs of 100", Offer::usual, 100 },
+        { "a block length option of the wrong size, runs of 3000", Offer::oddlySizedOption, 3000 },
+        { "a URID map alone, runs of 5000", Offer::mapOnly, 5000 },
+        { "no features at all, runs of 1", Offer::nothing, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = make (c.offer, c.runLength);
+        if (! instance->valid())
+            continue;
+        instance->activate();
+        EXPECT_EQ (firstDifference (instance->run (loud()), expected), -1);
+    }
+}
+
+// Pre+ in note values follows the tempo the host tells through the time position: a sixteenth at 120
+// beats a minute delays the wet sound exactly as Pre+ set to 125 ms does, and at 60 it delays it more.
+TEST_F (Lv2Activation, PrePlusFollowsTheHostsTempo)
+{
+    const auto played = [this] (float bpm, bool synced) {
+        auto instance = make();
+        EXPECT_TRUE (instance->set ("mix", 1.0f) && instance->set ("wetonly", 1.0f) && instance->set ("highcut", 20000.0f)
+                     && instance->set ("width", 1.0f) && instance->set ("prenote", 3.0f));   // 1/16
+        instance->set (synced ? "presync" : "preplus", synced ? 1.0f : 125.0f);
+        instance->tellTempo (bpm);
+        instance->activate();
+        return instance->run (probe());
+    };
+    const auto at120 = played (120.0f, true);
+    EXPECT_EQ (firstDifference (at120, played (120.0f, false)), -1);
+    EXPECT_GE (firstDifference (at120, played (60.0f, true)), 0);
+}
