@@ -4,6 +4,7 @@
 #include "machine/Machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -96,35 +97,54 @@ std::vector<float> machineRender (int program, double rate)
 
 enum class Plug { defaults, dualExtras, powerOff };
 
-void setPlain (KestrelProcessor& p, const char* id, float value)
+// The processor driven as the framework's wrappers drive it.
+class ProcessorDriver final : public PluginDriver
 {
-    auto* param = p.tree.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+public:
+    void set (const char* id, float value) override
+    {
+        auto* param = p.tree.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
 
-std::vector<float> pluginRender (Plug scenario, double rate, int block)
-{
+    void prepare (double rate, int block) override
+    {
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+    }
+
+    void process (float* left, float* right, int frames) override
+    {
+        float* channels[] { left, right };
+        juce::AudioBuffer<float> piece (channels, 2, frames);
+        p.processBlock (piece, midi);
+    }
+
+private:
     KestrelProcessor p;
+    juce::MidiBuffer midi;
+};
+
+std::vector<float> pluginRender (Plug scenario, double rate, int block, PluginDriver& p)
+{
     if (scenario == Plug::dualExtras)
     {
-        setPlain (p, "dual", 1.0f);
-        setPlain (p, "balance", 0.3f);
-        setPlain (p, "program2", 3.0f);
-        setPlain (p, "noise", 1.0f);
-        setPlain (p, "duck", 0.7f);
-        setPlain (p, "lowcut", 150.0f);
-        setPlain (p, "highcut", 5000.0f);
-        setPlain (p, "width", 1.6f);
-        setPlain (p, "preplus", 35.0f);
+        p.set ("dual", 1.0f);
+        p.set ("balance", 0.3f);
+        p.set ("program2", 3.0f);
+        p.set ("noise", 1.0f);
+        p.set ("duck", 0.7f);
+        p.set ("lowcut", 150.0f);
+        p.set ("highcut", 5000.0f);
+        p.set ("width", 1.6f);
+        p.set ("preplus", 35.0f);
     }
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
+    p.prepare (rate, block);
 
     const auto left = signal (rate, 4242u);
     const auto right = signal (rate, 999u);
     const auto n = static_cast<int> (left.size());
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
+    std::vector<float> l (static_cast<size_t> (block)), r (static_cast<size_t> (block));
     std::vector<float> out (2 * static_cast<size_t> (n));
     for (int start = 0; start < n; start += block)
     {
@@ -133,30 +153,29 @@ std::vector<float> pluginRender (Plug scenario, double rate, int block)
         {
             if (scenario == Plug::dualExtras)
             {
-                setPlain (p, "routing", 1.0f);
-                setPlain (p, "balance", 0.6f);
-                setPlain (p, "preplus", 120.0f);
-                setPlain (p, "lowcut", 20.0f);
-                setPlain (p, "width", 0.4f);
+                p.set ("routing", 1.0f);
+                p.set ("balance", 0.6f);
+                p.set ("preplus", 120.0f);
+                p.set ("lowcut", 20.0f);
+                p.set ("width", 0.4f);
             }
             else if (scenario == Plug::powerOff)
             {
-                setPlain (p, "bypass", 1.0f);
+                p.set ("bypass", 1.0f);
             }
         }
         if (scenario == Plug::dualExtras && start <= 2 * n / 3 && 2 * n / 3 < start + block)
         {
-            setPlain (p, "dual", 0.0f);
-            setPlain (p, "highcut", 20000.0f);
+            p.set ("dual", 0.0f);
+            p.set ("highcut", 20000.0f);
         }
-        buffer.setSize (2, len, false, false, true);
-        std::memcpy (buffer.getWritePointer (0), left.data() + start, sizeof (float) * static_cast<size_t> (len));
-        std::memcpy (buffer.getWritePointer (1), right.data() + start, sizeof (float) * static_cast<size_t> (len));
-        p.processBlock (buffer, midi);
+        std::memcpy (l.data(), left.data() + start, sizeof (float) * static_cast<size_t> (len));
+        std::memcpy (r.data(), right.data() + start, sizeof (float) * static_cast<size_t> (len));
+        p.process (l.data(), r.data(), len);
         for (int i = 0; i < len; ++i)
         {
-            out[2 * static_cast<size_t> (start + i)] = buffer.getSample (0, i);
-            out[2 * static_cast<size_t> (start + i) + 1] = buffer.getSample (1, i);
+            out[2 * static_cast<size_t> (start + i)] = l[static_cast<size_t> (i)];
+            out[2 * static_cast<size_t> (start + i) + 1] = r[static_cast<size_t> (i)];
         }
     }
     return out;
@@ -177,6 +196,16 @@ std::vector<Case> outputCases()
                              "machine program " + std::to_string (program) + " at " + rateName (rate) + " Hz",
                              [program, rate] { return machineRender (program, rate); } });
 
+    for (const auto& plugin : pluginCases())
+        all.push_back ({ plugin.name, plugin.label, [render = plugin.render] {
+                            ProcessorDriver driver;
+                            return render (driver);
+                        } });
+    return all;
+}
+
+std::vector<PluginCase> pluginCases()
+{
     struct Scenario
     {
         Plug plug;
@@ -186,12 +215,15 @@ std::vector<Case> outputCases()
     const Scenario scenarios[] { { Plug::defaults, "defaults", "defaults" },
                                  { Plug::dualExtras, "dual-extras", "dual with every extra" },
                                  { Plug::powerOff, "power-off", "power off" } };
+    std::vector<PluginCase> all;
     for (double rate : kRates)
         for (const auto& [scenario, name, label] : scenarios)
             for (int block : { 256, 100 })
                 all.push_back ({ std::string ("plugin-") + name + "-" + rateName (rate) + "-block" + std::to_string (block),
                                  std::string ("plug-in ") + label + " at " + rateName (rate) + " Hz, block " + std::to_string (block),
-                                 [scenario = scenario, rate, block] { return pluginRender (scenario, rate, block); } });
+                                 [scenario = scenario, rate, block] (PluginDriver& driver) {
+                                     return pluginRender (scenario, rate, block, driver);
+                                 } });
     return all;
 }
 
@@ -209,6 +241,28 @@ std::vector<float> windowed (const std::vector<float>& interleaved)
     for (int start : windowStarts (static_cast<int> (interleaved.size() / 2)))
         kept.insert (kept.end(), interleaved.begin() + 2 * start, interleaved.begin() + 2 * (start + kWindow));
     return kept;
+}
+
+Difference largestDifference (const std::vector<float>& windows, const std::vector<float>& kept)
+{
+    Difference d;
+    if (windows.size() != kept.size())
+        return { INFINITY, 0 };
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        double e = std::fabs (static_cast<double> (windows[i]) - kept[i]);
+        if (std::isnan (e))
+            e = INFINITY;
+        if (e > d.largest)
+            d = { e, i };
+    }
+    return d;
+}
+
+std::string identifierOf (std::string name)
+{
+    std::replace (name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 std::vector<float> readRender (const std::string& path)

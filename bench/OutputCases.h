@@ -21,6 +21,25 @@ struct Case
 
 std::vector<Case> outputCases();
 
+// The plug-in as a render drives it, whatever hosts it: parameters set by their IDs in plain values,
+// prepared for a rate and block size, then blocks processed in place.
+struct PluginDriver
+{
+    virtual ~PluginDriver() = default;
+    virtual void set (const char* id, float plain) = 0;
+    virtual void prepare (double rate, int block) = 0;
+    virtual void process (float* left, float* right, int frames) = 0;
+};
+
+// The plug-in's cases of the output set, each rendered through the driver given (interleaved frames).
+struct PluginCase
+{
+    std::string name;
+    std::string label;
+    std::function<std::vector<float> (PluginDriver&)> render;
+};
+std::vector<PluginCase> pluginCases();
+
 // Where a render of `frames` frames is compared against its reference: windows of kWindow frames
 // spread evenly from its start to its end (first frame of each).
 constexpr int kWindow = 512;
@@ -29,6 +48,18 @@ std::vector<int> windowStarts (int frames);
 
 // The frames of a render inside its windows, one window after another.
 std::vector<float> windowed (const std::vector<float>& interleaved);
+
+// The largest difference between a render's windows and a kept render's (infinity where either is not a
+// number, or the sizes differ), and the sample of the windows where it is.
+struct Difference
+{
+    double largest = 0.0;
+    size_t at = 0;
+};
+Difference largestDifference (const std::vector<float>& windows, const std::vector<float>& kept);
+
+// A case's name as an identifier (dashes become underscores), for test names.
+std::string identifierOf (std::string name);
 
 // A kept render: the float32 samples of a file, in the machine's byte order (empty if it cannot be read).
 std::vector<float> readRender (const std::string& path);

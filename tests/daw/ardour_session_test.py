@@ -508,6 +508,7 @@ class Format:
     control: str          # Ardour's name of the mix control
     damage: object        # garbles the plug-in's state in a saved session
     checks_control: bool  # whether Ardour reads the control back after a reopen
+    damaged_mix: float    # the mix the plug-in plays when its state block is damaged
 
 
 def run_format(ardour, fmt, work, problems):
@@ -548,9 +549,9 @@ def run_format(ardour, fmt, work, problems):
     figures = {name: examine(f"{fmt.name} {name}", audio[name], problems)
                for name in ("first", "reopened", "again")}
 
-    # A damaged state changes nothing: the plug-in plays as it was made, at the default mix. (Ardour
-    # 7.3 restores a plug-in from its state alone; the VST3 parameter values it saves beside the state
-    # are not set again on top.)
+    # A damaged state changes nothing: the VST3 plays as it was made, at the default mix (Ardour 7.3
+    # restores a VST3 from its state alone; the parameter values it saves beside the state are not set
+    # again on top); the LV2 at the mix its port keeps, which Ardour restores beside the state.
     damaged_dry = []
     for c, (channel, height) in enumerate(zip(audio["damaged"], IMPULSE_HEIGHTS)):
         if not all(math.isfinite(v) for v in channel):
@@ -559,10 +560,10 @@ def run_format(ardour, fmt, work, problems):
         if onset(channel, height) != IMPULSE_AT:
             problems.append(f"{fmt.name} damaged channel {c + 1}: the impulse is not where the input has it")
         damaged_dry.append(channel[IMPULSE_AT] / height)
-        if abs(damaged_dry[-1] - dry_gain(MIX_DEFAULT)) > DRY_TOLERANCE:
-            problems.append(f"{fmt.name} damaged channel {c + 1}: dry gain {damaged_dry[-1]:.6f}; the "
-                            f"default mix gives {dry_gain(MIX_DEFAULT):.6f} (mix {MIX_SET}: "
-                            f"{dry_gain(MIX_SET):.6f})")
+        if abs(damaged_dry[-1] - dry_gain(fmt.damaged_mix)) > DRY_TOLERANCE:
+            problems.append(f"{fmt.name} damaged channel {c + 1}: dry gain {damaged_dry[-1]:.6f}; mix "
+                            f"{fmt.damaged_mix} gives {dry_gain(fmt.damaged_mix):.6f} (mix {MIX_SET}: "
+                            f"{dry_gain(MIX_SET):.6f}, the default: {dry_gain(MIX_DEFAULT):.6f})")
 
     differences = {}
     for a, b in (("first", "reopened"), ("reopened", "again")):
@@ -635,11 +636,10 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     root = tempfile.mkdtemp(prefix="daw-", dir=args.work)
     formats = [
-        Format("VST3", "vst3", "Tarn 480", "Mix", damage_vst3_state, checks_control=True),
-        # Headless, Ardour does not read an LV2 patch property back into its control: after the reopen
-        # the mix shows in the sound only.
-        Format("LV2", "lv2", args.lv2_uri, f"property-{args.lv2_uri}:mix", damage_lv2_state,
-               checks_control=False),
+        Format("VST3", "vst3", "Tarn 480", "Mix", damage_vst3_state, checks_control=True,
+               damaged_mix=MIX_DEFAULT),
+        # The LV2's parameters are control ports, which Ardour names by their names and keeps itself.
+        Format("LV2", "lv2", args.lv2_uri, "Mix", damage_lv2_state, checks_control=True, damaged_mix=MIX_SET),
     ]
     problems, results = [], {}
     ardour = Ardour(os.path.join(root, "ardour"), args.vst3, args.lv2)

@@ -61,8 +61,7 @@ local function wire_track(track)
 	end
 end
 
--- The plug-in's control with the given name: a VST3 parameter ("Mix"), or an LV2 patch property, which
--- Ardour names "property-<URI>".
+-- The plug-in's control with the given name: a VST3 parameter or an LV2 control port ("Mix").
 local function find_control(proc, name)
 	local auto = proc:to_automatable()
 	for param in auto:all_automatable_params():iter() do

@@ -47,9 +47,11 @@ SESSION_NAME = "tarn"
 PERIOD = 256
 CYCLES = 10             # closings and openings of each plug-in's window
 # The size menu's items (50 % to 200 %). The panel is made larger from it, and Ardour's window must
-# grow to fit it; then it is made 100 % again. Ardour 7.3 keeps a plug-in window that the plug-in allows
-# the host to resize at least as large as it has been: the panel must show whole in it, and how large
-# Ardour's window stays is reported.
+# grow to fit it; then it is made 100 % again. The LV2's window tells Ardour that the player does not
+# resize it (the panel's own size menu and corner do), so Ardour's window must shrink to fit the panel
+# again. Ardour 7.3 keeps a plug-in window that the plug-in allows the host to resize at least as large
+# as it has been (the VST3's): the panel must show whole in it, and how large Ardour's window stays is
+# reported.
 SIZE_ITEMS = (50, 75, 100, 125, 150, 200)
 LARGER = 125
 # The size pill's centre on the panel at 100 %.
@@ -391,13 +393,16 @@ def run_ardour(args, root, display, picture, problems):
                         problems.append(f"{label}: the panel took {size[0]}x{size[1]} but is {panel[3]}x{panel[4]} "
                                         f"now (its window's sizes: {seen})")
                     check_fit(label, top, panel, bar, problems)
+                elif fmt == "LV2":
+                    if refitted:
+                        problems.append(f"{label}: the panel took {size[0]}x{size[1]} but is {panel[3]}x{panel[4]} "
+                                        f"now (its window's sizes: {seen})")
+                    check_fit(label, top, panel, bar, problems)
                 else:
                     # Ardour 7.3 keeps a plug-in window that the plug-in lets it resize at least as large
-                    # as it has been. Seen with the LV2: the panel takes 100 %, then Ardour's embedding
-                    # sizes it again to fill the window, which stays at its 125 % size, and the panel
-                    # (resizable) follows the host; with the VST3 the panel stays at 100 % in the corner.
-                    # Either way the panel shows whole, drawn at the size it has; filling the window
-                    # it must fit it exactly.
+                    # as it has been: the VST3's panel stays at 100 % in the corner of the 125 % window,
+                    # whole and drawn at the size it has; sized by Ardour to fill the window, it must fit
+                    # it exactly.
                     if refitted:
                         check_fit(f"{label}, sized by Ardour to its window", top, panel, bar, problems)
                     else:

@@ -332,8 +332,8 @@ def preset_uris(bundle):
 
 def choose_preset(env, top, presets):
     """Loads a preset from jalv's Presets menu by keyboard, as a user may: the first one the menu lists
-    after Save and Delete that is not the default (jalv's order is its own). Returns its label, which
-    jalv puts in its window's title."""
+    after Save and Delete that is not the default (jalv's order is its own: the categories, each a
+    submenu, sorted by name). Returns its label, which jalv puts in its window's title."""
     def loaded():
         title = re.match(r"Tarn 480 - (.*)$", run(["xdotool", "getwindowname", top[0]], env).strip())
         return title.group(1) if title else None
@@ -343,7 +343,10 @@ def choose_preset(env, top, presets):
         run(["xdotool", "windowactivate", "--sync", top[0]], env)
         run(["xdotool", "key", "--clearmodifiers", "alt+p"], env)
         time.sleep(0.5)
-        run(["xdotool", "key", "--clearmodifiers", "--delay", "50"] + ["Down"] * (position + 2) + ["Return"], env)
+        # jalv lists Default, then each category as a submenu: the second entry's Right opens the first
+        # category, whose first preset is chosen.
+        opening = ["Right"] if position > 0 else []
+        run(["xdotool", "key", "--clearmodifiers", "--delay", "50"] + ["Down"] * (position + 2) + opening + ["Return"], env)
         name = wait_for("jalv's title naming the loaded preset", lambda: loaded() not in (None, before) and loaded())
         if name not in presets:
             raise Failure(f"jalv loaded a preset the bundle does not list: {name!r}")

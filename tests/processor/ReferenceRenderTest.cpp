@@ -38,19 +38,7 @@ TEST_P (ReferenceRender, StaysWithinRoundingOfTheKeptRender)
     const auto windows = cases::windowed (out);
     ASSERT_EQ (windows.size(), kept.size());
 
-    double largest = 0.0;
-    size_t at = 0;
-    for (size_t i = 0; i < kept.size(); ++i)
-    {
-        double d = std::fabs (static_cast<double> (windows[i]) - kept[i]);
-        if (std::isnan (d))
-            d = INFINITY;
-        if (d > largest)
-        {
-            largest = d;
-            at = i;
-        }
-    }
+    const auto [largest, at] = cases::largestDifference (windows, kept);
     const auto starts = cases::windowStarts (static_cast<int> (out.size() / 2));
     const auto frame = starts[at / (2 * cases::kWindow)] + static_cast<int> (at % (2 * cases::kWindow)) / 2;
     EXPECT_LE (largest, kTolerance) << c.name << ": frame " << frame << (at % 2 == 0 ? " left" : " right") << " is "
@@ -59,10 +47,6 @@ TEST_P (ReferenceRender, StaysWithinRoundingOfTheKeptRender)
 
 INSTANTIATE_TEST_SUITE_P (OutputSet, ReferenceRender, ::testing::Range<size_t> (0, cases::outputCases().size()),
                           [] (const ::testing::TestParamInfo<size_t>& info) {
-                              auto name = cases::outputCases()[info.param].name;
-                              for (auto& ch : name)
-                                  if (ch == '-')
-                                      ch = '_';
-                              return name;
+                              return cases::identifierOf (cases::outputCases()[info.param].name);
                           });
 } // namespace

@@ -199,7 +199,9 @@ juce::String pluginDescription (KestrelProcessor& processor, const juce::String&
     // The window: in the same library, reached through the ports alone.
     s << "<" << lv2ports::kUiUri << ">\n\ta ui:X11UI ;\n\tui:binary <" << binary << "> ;\n"
       << "\tlv2:requiredFeature ui:idleInterface, ui:parent, urid:map ;\n"
-      << "\tlv2:optionalFeature ui:resize, ui:touch, opts:options ;\n"
+      // The window's size is the panel's, which its size menu and resize corner choose: a host that lets the
+      // player drag its window's edge would leave the panel a size it does not take.
+      << "\tlv2:optionalFeature ui:resize, ui:touch, ui:noUserResize, opts:options ;\n"
       << "\topts:supportedOption ui:scaleFactor ;\n"
       << "\tlv2:extensionData ui:idleInterface, ui:resize ;\n"
       << "\tui:portNotification [ ui:plugin <" << kUri << "> ; lv2:symbol \"notify\" ; ui:notifyType atom:Object ] ,\n"
