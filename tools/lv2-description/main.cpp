@@ -11,6 +11,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -37,6 +39,25 @@ juce::String number (double v)
     std::snprintf (text, sizeof (text), "%.9g", v);
     juce::String s (text);
     return s.containsAnyOf (".eE") ? s : s + ".0";
+}
+
+// The shortest text of a plain value that the parameter takes as that very value: a preset's 80 Hz is
+// written 80.0, not as the nearest value the parameter holds (79.9999924), which a host would show.
+juce::String numberFor (const juce::RangedAudioParameter& p, float plain)
+{
+    const auto held = [&p] (float v) { return p.convertFrom0to1 (p.convertTo0to1 (v)); };
+    for (int digits = 1; digits <= 9; ++digits)
+    {
+        char text[64];
+        std::snprintf (text, sizeof (text), "%.*g", digits, static_cast<double> (plain));
+        const auto read = std::strtof (text, nullptr);
+        if (held (read) == held (plain))
+        {
+            const juce::String s (text);
+            return s.containsAnyOf (".eE") ? s : s + ".0";
+        }
+    }
+    return number (static_cast<double> (plain));
 }
 
 const char* kPrefixes = "@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .\n"
@@ -102,7 +123,7 @@ juce::String controlPort (KestrelProcessor& processor, int index)
             s << "\t\tlv2:default " << number (std::round (plainDefault)) << " ;\n\t\tlv2:minimum " << number (std::round (range.start))
               << " ;\n\t\tlv2:maximum " << number (std::round (range.end)) << " ;\n";
         else
-            s << "\t\tlv2:default " << number (plainDefault) << " ;\n\t\tlv2:minimum " << number (range.start)
+            s << "\t\tlv2:default " << numberFor (*p, plainDefault) << " ;\n\t\tlv2:minimum " << number (range.start)
               << " ;\n\t\tlv2:maximum " << number (range.end) << " ;\n";
         if (isBool)
             s << "\t\tlv2:portProperty lv2:toggled, lv2:integer ;\n";
@@ -270,7 +291,7 @@ juce::String presetsDescription (const std::vector<Preset>& presets, KestrelProc
             const bool whole = parameter != nullptr && dynamic_cast<const juce::AudioParameterFloat*> (parameter) == nullptr;
             const auto value = p.values[static_cast<size_t> (i)];
             s << (first ? " " : " ,\n\t\t") << "[ lv2:symbol " << quoted (lv2ports::symbolOf (static_cast<uint32_t> (i)))
-              << " ; pset:value " << (whole ? number (std::round (value)) : number (value)) << " ]";
+              << " ; pset:value " << (whole ? number (std::round (value)) : numberFor (*parameter, value)) << " ]";
             first = false;
         }
         s << " ;\n\tstate:state [ <" << lv2ports::kPresetKey << "> " << quoted (p.name) << " ] .\n\n";
