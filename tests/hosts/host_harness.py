@@ -215,15 +215,23 @@ def find_host_windows(env, title):
         if m and int(m.group(3)) >= 200 and int(m.group(4)) >= 200 and len(m.group(1)) > depth:
             depth = len(m.group(1))
             inner = (m.group(2), int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4)))
-    return window_geometry(env, top), inner
+    # A host may close a window it has just shown (Qtractor replaces the plug-in's window as it embeds
+    # it): one gone by now is looked for again.
+    info = run(["xwininfo", "-id", top], env, check=False)
+    if "Absolute upper-left X" not in info:
+        return None
+    return geometry_of(top, info), inner
 
 
-def window_geometry(env, window):
-    info = run(["xwininfo", "-id", str(window)], env)
+def geometry_of(window, info):
     value = {k: int(re.search(rf"{k}:\s+(-?\d+)", info).group(1))
              for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
     return (str(window), value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"],
             value["Height"])
+
+
+def window_geometry(env, window):
+    return geometry_of(window, run(["xwininfo", "-id", str(window)], env))
 
 
 def read_ppm(data):
