@@ -109,6 +109,7 @@ public:
         LilvNode* atom = node (LV2_ATOM__AtomPort);
         LilvNode* input = node (LV2_CORE__InputPort);
         LilvNode* enabled = node (LV2_CORE_PREFIX "enabled");
+        LilvNode* designated = node (LV2_CORE__designation);
 
         const uint32_t ports = lilv_plugin_get_num_ports (plugin);
         controls.resize (ports, 0.0f);
@@ -126,7 +127,7 @@ public:
             else if (lilv_port_is_a (plugin, port, control))
             {
                 symbols[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = i;
-                LilvNode* designation = lilv_port_get (plugin, port, node (LV2_CORE__designation));
+                LilvNode* designation = lilv_port_get (plugin, port, designated);
                 controls[i] = designation != nullptr && lilv_node_equals (designation, enabled) ? 1.0f : 0.0f;
                 lilv_node_free (designation);
                 lilv_instance_connect_port (instance, i, &controls[i]);
@@ -138,7 +139,7 @@ public:
                 lilv_instance_connect_port (instance, i, atoms[i].data());
             }
         }
-        for (auto* n : { audio, control, atom, input, enabled })
+        for (auto* n : { audio, control, atom, input, enabled, designated })
             lilv_node_free (n);
     }
 
