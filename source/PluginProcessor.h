@@ -86,6 +86,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelProcessor)
 };
-
-// The plug-in's factory function, which every format's wrapper and adapter calls to make an instance.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

@@ -86,19 +86,22 @@ void cleanupUi (LV2UI_Handle handle)
     delete uiOf (handle);
 }
 
+// A host's X11 embedding may clean the window up when the host's widget goes and then still pass on the
+// port events it had queued, without a window: those are let go.
 void portEvent (LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-    uiOf (handle)->portEvent (port, size, format, buffer);
+    if (handle != nullptr)
+        uiOf (handle)->portEvent (port, size, format, buffer);
 }
 
 int idle (LV2UI_Handle handle)
 {
-    return uiOf (handle)->idle();
+    return handle != nullptr ? uiOf (handle)->idle() : 1;
 }
 
 int resized (LV2UI_Feature_Handle handle, int width, int height)
 {
-    return uiOf (handle)->hostResized (width, height);
+    return handle != nullptr ? uiOf (handle)->hostResized (width, height) : 1;
 }
 
 const void* uiExtensionData (const char* uri)
