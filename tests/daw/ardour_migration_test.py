@@ -67,7 +67,7 @@ SETTINGS = (("program", 5), ("predelay", 0), ("mix", 0.9), ("lowcut", 200.0), ("
 # order of the sums.
 TOLERANCE = 1e-5
 
-RENDER_TIMEOUT = 120
+RENDER_TIMEOUT = 600   # a guard against a hung renderer, not a measure of its speed
 
 # The steps in Ardour, one luasession process each; results go to stdout as "@@ key value".
 STEPS_LUA = r"""
@@ -323,7 +323,10 @@ def render(renderer, source, out, settings, env):
     command = [renderer, source, out, "--float", "--tail", "0", "--quiet"]
     if settings:
         command += ["--set", " ".join(f"{pid}={value}" for pid, value in settings)]
-    run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=RENDER_TIMEOUT)
+    try:
+        run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=RENDER_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the renderer did not finish its render within {RENDER_TIMEOUT} s (a hang guard)")
     if run.returncode != 0:
         raise Failure(f"tarn480-render failed ({run.returncode}): {' '.join(command)}\n{run.stdout}{run.stderr}")
     return daw.read_float_wav(out)

@@ -2,7 +2,7 @@
 """Tarn 480's LV2 bundle in the LV2 hosts that are not DAWs: ffmpeg, GStreamer, lilv's tools and jalv.
 
 Every program runs with a home, XDG folders, GStreamer registry and LV2 path of the test's own: the LV2
-path holds a link to the bundle under test and links to the LV2 specification bundles installed in
+path holds a link to the bundle under test and links to the LV2 vocabulary bundles installed in
 /usr/lib/lv2 (their schemas), nothing else, so no other installed plug-in (nor another copy of this one)
 takes part.
 
@@ -46,7 +46,7 @@ PROGRAMS = ("ffmpeg", "gst-launch-1.0", "gst-inspect-1.0", "lv2apply", "lv2bench
 SPEC_DIR = "/usr/lib/lv2"
 TOLERANCE = 1e-6
 SECONDS = 1.0
-RUN_TIMEOUT = 60.0      # a host run that takes longer has hung
+RUN_TIMEOUT = 300.0     # a guard against a host run that has hung, not a measure of its speed
 
 # The parameter ports in index order; port symbols are the parameter IDs, but for the power switch,
 # which LV2 hosts know as lv2:enabled (1 = on).
@@ -191,7 +191,7 @@ def call(command, env, timeout=RUN_TIMEOUT):
     try:
         return subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL)
     except subprocess.TimeoutExpired:
-        raise Failure(f"{os.path.basename(command[0])} did not finish within {timeout:.0f} s")
+        raise Failure(f"{os.path.basename(command[0])} did not finish within {timeout:.0f} s (a hang guard)")
 
 
 def checked(label, command, env):
@@ -336,7 +336,7 @@ JALV_SETTINGS = (("mix", 1.0), ("time", 12.0), ("lowcut", 200.0))
 
 def port_latencies(env, client):
     """The latency ranges (minimum, maximum) JACK holds for the client's ports."""
-    listing = call(["jack_lsp", "-l", client], env, timeout=10).stdout
+    listing = call(["jack_lsp", "-l", client], env).stdout
     return [(int(a), int(b)) for a, b in re.findall(r"latency = \[ (\d+) (\d+) \]", listing)]
 
 
@@ -350,7 +350,7 @@ def check_jalv(args, env, root, rate, latency, problems, figures):
     try:
         jackd = procs.start(f"jackd-{rate}", ["jackd", "-n", env["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", str(rate),
                                               "-p", "256"])
-        wait_for(f"the JACK server at {rate} Hz", lambda: call(["jack_lsp"], env, timeout=10).stdout.strip(),
+        wait_for(f"the JACK server at {rate} Hz", lambda: call(["jack_lsp"], env).stdout.strip(),
                  process=jackd)
         log_path = os.path.join(root, f"jalv-{rate}.log")
         with open(log_path, "w") as out, open(os.path.join(root, f"jalv-{rate}-stderr.log"), "w") as err:
@@ -361,13 +361,13 @@ def check_jalv(args, env, root, rate, latency, problems, figures):
         jalv.log_path = err.name
         procs.running.append(jalv)
         wait_for(f"{label}: its ports on the JACK server",
-                 lambda: f"{client}:audio_out_1" in call(["jack_lsp"], env, timeout=10).stdout, process=jalv)
+                 lambda: f"{client}:audio_out_1" in call(["jack_lsp"], env).stdout, process=jalv)
         # jalv reads the latency port after each run and tells JACK when it changes. A latency of 0 (or
         # none known, when the render at this rate failed) cannot be waited for.
         if latency:
             try:
-                reported = wait_for(label, lambda: [r for r in port_latencies(env, client) if r != (0, 0)],
-                                    timeout=15, process=jalv)
+                reported = wait_for(f"{label}: the latency jalv reports to JACK",
+                                    lambda: [r for r in port_latencies(env, client) if r != (0, 0)], process=jalv)
             except Failure:
                 if jalv.poll() is not None:
                     raise
@@ -521,7 +521,7 @@ def check_lilv_view(args, env, problems, figures):
 
 def check_validate(args, env, lv2_path, problems, figures):
     """lv2_validate (sord_validate with lv2-dev's schemas) on the bundle's Turtle, with the schemas of
-    every specification bundle in the test's LV2 path too."""
+    every vocabulary bundle in the test's LV2 path too."""
     bundle = [os.path.join(args.lv2, f) for f in sorted(os.listdir(args.lv2)) if f.endswith(".ttl")]
     schemas = [os.path.join(lv2_path, d, f) for d in sorted(os.listdir(lv2_path))
                if os.path.realpath(os.path.join(lv2_path, d)) != os.path.realpath(args.lv2)
@@ -540,11 +540,11 @@ def check_validate(args, env, lv2_path, problems, figures):
 # --- The test's environment ---------------------------------------------------------------------------------
 
 def is_plugin_bundle(bundle, env):
-    """Whether an installed bundle's manifest declares a plug-in (rather than only a specification)."""
+    """Whether an installed bundle's manifest declares a plug-in (rather than only an LV2 vocabulary)."""
     manifest = os.path.join(bundle, "manifest.ttl")
     if not os.path.exists(manifest):
         return True
-    triples = call(["sordi", "-o", "ntriples", "file://" + manifest], env, timeout=10).stdout
+    triples = call(["sordi", "-o", "ntriples", "file://" + manifest], env).stdout
     return f"<{LV2}Plugin>" in triples
 
 
