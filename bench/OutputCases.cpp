@@ -9,6 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace cases
 {
@@ -257,6 +260,19 @@ Difference largestDifference (const std::vector<float>& windows, const std::vect
             d = { e, i };
     }
     return d;
+}
+
+std::vector<float> flushingDenormals (const std::function<std::vector<float>()>& render)
+{
+#if defined(__SSE__)
+    const auto csr = _mm_getcsr();
+    _mm_setcsr (csr | 0x8040);
+#endif
+    auto out = render();
+#if defined(__SSE__)
+    _mm_setcsr (csr);
+#endif
+    return out;
 }
 
 std::string identifierOf (std::string name)

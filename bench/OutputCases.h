@@ -58,6 +58,9 @@ struct Difference
 };
 Difference largestDifference (const std::vector<float>& windows, const std::vector<float>& kept);
 
+// Runs a render with denormals flushed, as a host's audio thread does.
+std::vector<float> flushingDenormals (const std::function<std::vector<float>()>& render);
+
 // A case's name as an identifier (dashes become underscores), for test names.
 std::string identifierOf (std::string name);
 

@@ -25,14 +25,6 @@ constexpr uint32_t kMostStateBytes = 16u << 20;
 // and then sees every peak.
 constexpr double kMeterHoldSeconds = 0.05;
 
-const void* feature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 // A whole number from an option, whatever its declared type and size (hosts differ: one gives a 32-bit
 // integer with the size of a 64-bit one).
 std::optional<int64_t> wholeNumber (const LV2_Options_Option& option, LV2_URID intType, LV2_URID longType,
@@ -53,7 +45,7 @@ std::optional<int64_t> wholeNumber (const LV2_Options_Option& option, LV2_URID i
 
 int blockLengthFrom (const LV2_Feature* const* features, const LV2_URID_Map* hostMap)
 {
-    const auto* options = static_cast<const LV2_Options_Option*> (feature (features, LV2_OPTIONS__options));
+    const auto* options = static_cast<const LV2_Options_Option*> (lv2ports::feature (features, LV2_OPTIONS__options));
     if (options == nullptr || hostMap == nullptr)
         return kDefaultBlockLength;
     const auto urid = [&] (const char* uri) { return hostMap->map (hostMap->handle, uri); };
@@ -101,7 +93,7 @@ bool differs (float a, float b) noexcept
 
 Lv2Plugin* Lv2Plugin::create (double sampleRate, const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*> (feature (features, LV2_URID__map));
+    const auto* map = static_cast<const LV2_URID_Map*> (lv2ports::feature (features, LV2_URID__map));
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return nullptr;
     return new Lv2Plugin (sampleRate, map, blockLengthFrom (features, map));

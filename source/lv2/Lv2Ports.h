@@ -2,7 +2,10 @@
 
 #include "Parameters.h"
 
+#include <lv2/core/lv2.h>
+
 #include <cstdint>
+#include <cstring>
 
 // The LV2 plug-in's ports and the words its plug-in, its window and its description share. The
 // parameters come first, in the parameter set's order, each a control input named by its ID; the bypass
@@ -26,6 +29,15 @@ inline constexpr uint32_t kClips = kMeterOutput + 1;
 inline constexpr uint32_t kPortCount = kClips + 1;
 
 inline constexpr const char* kEnabledSymbol = "enabled";
+
+// The data of the host's feature with this URI, or null when the host does not offer it.
+inline const void* feature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return (*f)->data;
+    return nullptr;
+}
 
 // The symbol of a parameter's port.
 inline const char* symbolOf (uint32_t parameter)

@@ -13,18 +13,10 @@ namespace
 // How often the window compares its session with what it sent the plug-in last.
 constexpr int kSessionCheckMs = 250;
 
-const void* feature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 // The host's scale for the window, when it gives one.
 double scaleFrom (const LV2_Feature* const* features, const LV2_URID_Map& map)
 {
-    const auto* options = static_cast<const LV2_Options_Option*> (feature (features, LV2_OPTIONS__options));
+    const auto* options = static_cast<const LV2_Options_Option*> (lv2ports::feature (features, LV2_OPTIONS__options));
     if (options == nullptr)
         return 1.0;
     const auto scaleKey = map.map (map.handle, LV2_UI__scaleFactor);
@@ -53,14 +45,14 @@ void raiseTo (std::atomic<float>& meter, float level)
 Lv2Ui* Lv2Ui::create (LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                       const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*> (feature (features, LV2_URID__map));
-    const auto parent = reinterpret_cast<juce::pointer_sized_uint> (feature (features, LV2_UI__parent));
+    const auto* map = static_cast<const LV2_URID_Map*> (lv2ports::feature (features, LV2_URID__map));
+    const auto parent = reinterpret_cast<juce::pointer_sized_uint> (lv2ports::feature (features, LV2_UI__parent));
     if (map == nullptr || parent == 0 || write == nullptr || widget == nullptr)
         return nullptr;
 
     std::unique_ptr<Lv2Ui> ui (new Lv2Ui (write, controller, *map));
-    ui->hostResize = static_cast<const LV2UI_Resize*> (feature (features, LV2_UI__resize));
-    ui->hostTouch = static_cast<const LV2UI_Touch*> (feature (features, LV2_UI__touch));
+    ui->hostResize = static_cast<const LV2UI_Resize*> (lv2ports::feature (features, LV2_UI__resize));
+    ui->hostTouch = static_cast<const LV2UI_Touch*> (lv2ports::feature (features, LV2_UI__touch));
     ui->editor = EmbeddedEditor::create (*ui->shadow, [raw = ui.get()] (int width, int height) { raw->tellHostSize (width, height); });
     if (ui->editor == nullptr)
         return nullptr;

@@ -10,9 +10,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -87,14 +84,7 @@ TEST_P (Lv2Reference, StaysWithinRoundingOfTheKeptRender)
     const auto c = cases::pluginCases()[GetParam()];
     Lv2Driver driver (world, plugin);
     driver.defaults = portDefaults();
-#if defined(__SSE__)
-    const auto csr = _mm_getcsr();
-    _mm_setcsr (csr | 0x8040);   // denormals flushed, as a host's audio thread does
-#endif
-    const auto out = c.render (driver);
-#if defined(__SSE__)
-    _mm_setcsr (csr);
-#endif
+    const auto out = cases::flushingDenormals ([&] { return c.render (driver); });
     const auto kept = cases::readRender (std::string (TARN_REFERENCE_DIR) + "/" + c.name + ".f32");
     ASSERT_FALSE (kept.empty()) << "no reference render " << c.name;
     const auto windows = cases::windowed (out);

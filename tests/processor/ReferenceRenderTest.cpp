@@ -10,9 +10,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -24,15 +21,8 @@ class ReferenceRender : public ::testing::TestWithParam<size_t>
 
 TEST_P (ReferenceRender, StaysWithinRoundingOfTheKeptRender)
 {
-#if defined(__SSE__)
-    const auto csr = _mm_getcsr();
-    _mm_setcsr (csr | 0x8040);   // denormals flushed, as a host's audio thread does
-#endif
     const auto c = cases::outputCases()[GetParam()];
-    const auto out = c.render();
-#if defined(__SSE__)
-    _mm_setcsr (csr);
-#endif
+    const auto out = cases::flushingDenormals (c.render);
     const auto kept = cases::readRender (std::string (TARN_REFERENCE_DIR) + "/" + c.name + ".f32");
     ASSERT_FALSE (kept.empty()) << "no reference render " << c.name;
     const auto windows = cases::windowed (out);
