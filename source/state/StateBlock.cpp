@@ -172,6 +172,14 @@ void StateBlock::write (juce::MemoryBlock& destData)
             }
 
     // The parameter state's lock was released with the copy: the two locks are never held together.
+    copy.appendChild (parkedPart(), nullptr);
+
+    if (auto xml = copy.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+juce::ValueTree StateBlock::parkedPart() const
+{
     juce::ValueTree other (kOther);
     const auto [parked, live] = slots.parkedWithLiveSlot();
     other.setProperty (kSlot, live, nullptr);
@@ -186,10 +194,7 @@ void StateBlock::write (juce::MemoryBlock& destData)
         param.setProperty (kValue, static_cast<double> (parkedPlainToSave (*p, parked.values[i])), nullptr);
         other.appendChild (param, nullptr);
     }
-    copy.appendChild (other, nullptr);
-
-    if (auto xml = copy.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    return other;
 }
 
 bool StateBlock::read (const void* data, int sizeInBytes)
@@ -282,19 +287,12 @@ void StateBlock::parkOther (const juce::XmlElement* other)
 
 void StateBlock::writeSession (juce::MemoryBlock& destData)
 {
-    juce::MemoryBlock whole;
-    write (whole);
-    auto xml = readStateBlock (whole.getData(), static_cast<int> (whole.getSize()));
-    if (xml == nullptr)
-        return;
-    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
-    {
-        auto* next = child->getNextElement();
-        if (! child->hasTagName (kOther.toString()))
-            xml->removeChildElement (child, true);
-        child = next;
-    }
-    juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    const juce::ScopedLock serial (stateLock);
+    auto copy = tree.copy();
+    copy.removeAllChildren (nullptr);
+    copy.appendChild (parkedPart(), nullptr);
+    if (auto xml = copy.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
 bool StateBlock::readSession (const void* data, int sizeInBytes)

@@ -35,6 +35,8 @@ public:
 
 private:
     void parkOther (const juce::XmlElement* other);
+    // The parked compare slot as the block holds it.
+    juce::ValueTree parkedPart() const;
 
     juce::AudioProcessorValueTreeState& parameters;
     StateTree& tree;
